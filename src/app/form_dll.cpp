@@ -1,0 +1,90 @@
+#include "app/form_dll.h"
+
+#include "app/application.h"
+#include "app/host_config.h"
+#include "app/stages.h"
+#include "base/sjis.h"
+#include "platform/services.h"
+
+namespace kestrel {
+
+const char* const kProductTitle = "ケストレルプラグイン";
+
+TFormDLL::TFormDLL(ProgressView& view)
+    : view_(view), stages_{PurgeCache, DownloadListings, ParseListings, BuildDataSets} {}
+
+TFormDLL::~TFormDLL() { Application::instance().setExceptionHook(nullptr); }
+
+void TFormDLL::FormCreate() {
+    Application::instance().setExceptionHook([this](const std::exception& e) { LogException(e); });
+    state_.FetchedPages.clear();
+}
+
+void TFormDLL::FormActivate() {
+    if (state_.Activated) return;
+    state_.Activated = true;
+
+    state_.DataDir = DetermineDataDir();
+    log_.SetLogFileName(ExtractFilePath(platform::Proc().programFileName()) + "..\\olm.log");
+    log_.SetActive(true);
+    log_.Log(kProductTitle);
+    ProxyChoice proxy = SelectProxy();
+    state_.ProxyHost = proxy.host;
+    state_.ProxyPort = proxy.port;
+    state_.DataSetCount = ReadDataSetCount();
+    view_.repaint();
+
+    try {
+        RunPipeline();
+    } catch (...) {
+        view_.close();
+        throw;
+    }
+    view_.close();
+}
+
+void TFormDLL::FormClose() {
+    state_.StopFlag = true;
+}
+
+void TFormDLL::RunPipeline() {
+    struct ButtonsOff {
+        TFormDLL& form;
+        ~ButtonsOff() { form.DisableRunButtons(); }
+    } buttonsOff{*this};
+
+    state_.StopFlag = false;
+    state_.SkipFlag = false;
+    stages_[0](*this);
+
+    view_.setStatus("番組表をダウンロード中");
+    stages_[1](*this);
+
+    view_.setProgress(0);
+    view_.setStatus("番組表を解析中");
+    stages_[2](*this);
+
+    view_.setProgress(50);
+    view_.setStatus("番組表を作成中");
+    stages_[3](*this);
+
+    view_.setProgress(100);
+    view_.setStatus("終了処理中");
+    EndOfRun();
+}
+
+void TFormDLL::EndOfRun() {
+    if (!state_.StopFlag) return;
+    for (const std::string& page : state_.FetchedPages) platform::Fs().removeFile(page);
+}
+
+void TFormDLL::DisableRunButtons() {
+    view_.setButtonEnabled(RunButton::Play, false);
+    view_.setButtonEnabled(RunButton::Stop, false);
+    view_.setButtonEnabled(RunButton::Skip, false);
+    view_.setButtonEnabled(RunButton::Pause, false);
+}
+
+void TFormDLL::LogException(const std::exception& e) { log_.Log(e.what(), true); }
+
+}  // namespace kestrel

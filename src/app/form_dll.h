@@ -1,0 +1,50 @@
+// The progress window's run logic: first activation, the run pipeline and its end-of-run step.
+// The window itself (Win32, or the native console view) implements ProgressView.
+#pragma once
+
+#include <array>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "app/log_file.h"
+#include "app/progress_view.h"
+#include "app/run_state.h"
+
+namespace kestrel {
+
+extern const char* const kProductTitle;  // "ケストレルプラグイン"
+
+class TFormDLL {
+public:
+    explicit TFormDLL(ProgressView& view);
+    ~TFormDLL();
+    TFormDLL(const TFormDLL&) = delete;
+    TFormDLL& operator=(const TFormDLL&) = delete;
+
+    void FormCreate();
+    void FormActivate();
+    void FormClose();
+    void RunPipeline();
+    void LogException(const std::exception& e);
+
+    ProgressView& View() { return view_; }
+    RunState& State() { return state_; }
+    TLogFile& LogFile1() { return log_; }
+    void Log(const std::string& text, bool isError = false) { log_.Log(text, isError); }
+
+    // The four stages in run order; tests put their own in place.
+    using Stage = std::function<void(TFormDLL&)>;
+    void SetStages(std::array<Stage, 4> stages) { stages_ = std::move(stages); }
+
+private:
+    void EndOfRun();
+    void DisableRunButtons();
+
+    ProgressView& view_;
+    RunState state_;
+    TLogFile log_;
+    std::array<Stage, 4> stages_;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,51 @@
+// Reads of the host scheduler's configuration file "..\olm.ini" (relative to the current folder).
+// Every value is read when needed: the file is read anew for each value.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace kestrel {
+
+constexpr int kAreaCount = 47;
+using AreaFlags = std::array<bool, kAreaCount>;
+
+extern const char* const kHostConfigFile;  // "..\olm.ini"
+
+std::string ReadIni(const std::string& section, const std::string& key, const std::string& def);
+int ReadIniInteger(const std::string& section, const std::string& key, int def);
+
+std::string ReadSetup(const std::string& key);
+int ReadDataSetCount();
+// Sets Flags[i] for i below the data set's "count" (and below 47); the rest stay as they were.
+void ReadDataSetAreas(int number, AreaFlags& flags);
+
+// The plug-in's own settings in section [Kestrel].
+std::string ReadListingBaseUrl();
+int ReadHandOverWaitMs();
+// "TimeOut_Text" in seconds: not a whole number or missing gives 60; 0 means no time-out.
+int ReadTimeOutSeconds();
+bool ReadOnlyMissing();
+
+// DataDir_Text, or the program's folder + "..", with one trailing '\' removed.
+std::string DataDirFrom(const std::string& setting, const std::string& programFileName);
+std::string DetermineDataDir();
+
+struct TIESetting {
+    bool Enabled = false;
+    std::string Server;
+    std::string Port;
+    std::string StartPage;
+};
+
+// The browser's "ProxyServer" value split into host and port.
+void SplitBrowserProxy(const std::string& proxyServer, TIESetting& setting);
+void ReadBrowserProxy(TIESetting& setting);
+
+struct ProxyChoice {
+    std::string host;
+    std::string port;
+};
+ProxyChoice SelectProxy();
+
+}  // namespace kestrel

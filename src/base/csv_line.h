@@ -1,0 +1,14 @@
+// Splits one line of a grid file or a programme file into its fields.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrel {
+
+// A quoted field may hold commas but no double quote; a line ending in "," gives a last,
+// empty field.
+void SplitCsvLine(std::string_view line, std::vector<std::string>& list);
+
+}  // namespace kestrel

@@ -1,0 +1,94 @@
+#include "base/sjis.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace kestrel {
+
+namespace {
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+}  // namespace
+
+std::string TrimLeft(std::string_view s) {
+    size_t b = 0;
+    while (b < s.size() && IsBlank(s[b])) ++b;
+    return std::string(s.substr(b));
+}
+
+std::string TrimRight(std::string_view s) {
+    size_t e = s.size();
+    while (e > 0 && IsBlank(s[e - 1])) --e;
+    return std::string(s.substr(0, e));
+}
+
+std::string Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+namespace {
+template <bool Upper>
+std::string ChangeCase(std::string_view s) {
+    std::string r(s);
+    for (size_t i = 0; i < r.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(r[i]);
+        if (IsLeadByte(c)) {
+            ++i;  // the second byte may look like a letter
+            continue;
+        }
+        if (Upper && c >= 'a' && c <= 'z') r[i] = static_cast<char>(c - 'a' + 'A');
+        if (!Upper && c >= 'A' && c <= 'Z') r[i] = static_cast<char>(c - 'A' + 'a');
+    }
+    return r;
+}
+}  // namespace
+
+std::string UpperAscii(std::string_view s) { return ChangeCase<true>(s); }
+std::string LowerAscii(std::string_view s) { return ChangeCase<false>(s); }
+bool SameTextAscii(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && UpperAscii(a) == UpperAscii(b);
+}
+
+std::string::size_type LastPathDelimiter(std::string_view path) {
+    std::string::size_type last = std::string::npos;
+    for (size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (IsLeadByte(c)) {
+            ++i;
+        } else if (c == '\\') {
+            last = i;
+        }
+    }
+    return last;
+}
+
+bool EndsWithPathDelimiter(std::string_view path) {
+    auto p = LastPathDelimiter(path);
+    return p != std::string::npos && p + 1 == path.size();
+}
+
+std::string ExtractFilePath(std::string_view path) {
+    auto p = LastPathDelimiter(path);
+    return p == std::string::npos ? std::string() : std::string(path.substr(0, p + 1));
+}
+
+std::string ExtractFileName(std::string_view path) {
+    auto p = LastPathDelimiter(path);
+    return std::string(p == std::string::npos ? path : path.substr(p + 1));
+}
+
+int StrToIntDef(std::string_view s, int def) {
+    std::string t = Trim(s);
+    const char* b = t.data();
+    const char* e = t.data() + t.size();
+    if (b != e && *b == '+') ++b;
+    if (b == e) return def;
+    int64_t v = 0;
+    auto [ptr, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || ptr != e || v < INT32_MIN || v > INT32_MAX) return def;
+    return static_cast<int>(v);
+}
+
+}  // namespace kestrel

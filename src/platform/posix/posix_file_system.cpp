@@ -1,0 +1,137 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/posix/posix_path.h"
+#include "platform/posix/posix_services.h"
+
+namespace kestrel::platform {
+
+namespace {
+
+std::string Strip(const std::string& path) {
+    std::string p = ToPosixPath(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool WriteWith(const std::string& path, const std::string& data, int flags, bool durable) {
+    int fd = ::open(ToPosixPath(path).c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data) && (!durable || ::fsync(fd) == 0);
+    return ::close(fd) == 0 && ok;
+}
+
+TDateTime FromTimeT(time_t t) {
+    struct tm lt;
+    localtime_r(&t, &lt);
+    TDateTime d = 0;
+    TryEncodeDate(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, d);
+    return d + EncodeTime(lt.tm_hour, lt.tm_min, lt.tm_sec > 59 ? 59 : lt.tm_sec);
+}
+
+}  // namespace
+
+bool PosixFileSystem::fileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(Strip(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool PosixFileSystem::folderExists(const std::string& path) {
+    struct stat st;
+    return ::stat(Strip(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PosixFileSystem::removeFile(const std::string& path) {
+    return ::unlink(ToPosixPath(path).c_str()) == 0;
+}
+
+bool PosixFileSystem::replaceFile(const std::string& from, const std::string& to) {
+    return ::rename(ToPosixPath(from).c_str(), ToPosixPath(to).c_str()) == 0;
+}
+
+bool PosixFileSystem::createFolder(const std::string& path) {
+    return ::mkdir(Strip(path).c_str(), 0755) == 0;
+}
+
+bool PosixFileSystem::listFolder(const std::string& folder, std::vector<DirEntry>& entries) {
+    entries.clear();
+    const std::string dir = Strip(folder);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    while (struct dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        if (::stat((dir + "/" + name).c_str(), &st) != 0) continue;
+        DirEntry entry;
+        entry.name = name;
+        entry.size = static_cast<uint64_t>(st.st_size);
+        entry.modified = FromTimeT(st.st_mtime);
+        if (S_ISDIR(st.st_mode)) entry.attributes |= kAttrDirectory;
+        else entry.attributes |= kAttrArchive;
+        if (name[0] == '.') entry.attributes |= kAttrHidden;
+        if ((st.st_mode & S_IWUSR) == 0) entry.attributes |= kAttrReadOnly;
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(d);
+    return true;
+}
+
+bool PosixFileSystem::readFile(const std::string& path, std::string& data) {
+    data.clear();
+    int fd = ::open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    data.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            data.clear();
+            return false;
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool PosixFileSystem::writeFile(const std::string& path, const std::string& data) {
+    return WriteWith(path, data, O_TRUNC, false);
+}
+
+bool PosixFileSystem::writeFileDurable(const std::string& path, const std::string& data) {
+    return WriteWith(path, data, O_TRUNC, true);
+}
+
+bool PosixFileSystem::appendFile(const std::string& path, const std::string& data) {
+    return WriteWith(path, data, O_APPEND, false);
+}
+
+}  // namespace kestrel::platform

@@ -1,0 +1,91 @@
+// The native build's platform services.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/services.h"
+
+namespace kestrel::platform {
+
+class PosixFileSystem : public FileSystem {
+public:
+    bool fileExists(const std::string& path) override;
+    bool folderExists(const std::string& path) override;
+    bool removeFile(const std::string& path) override;
+    bool replaceFile(const std::string& from, const std::string& to) override;
+    bool createFolder(const std::string& path) override;
+    bool listFolder(const std::string& folder, std::vector<DirEntry>& entries) override;
+    bool readFile(const std::string& path, std::string& data) override;
+    bool writeFile(const std::string& path, const std::string& data) override;
+    bool writeFileDurable(const std::string& path, const std::string& data) override;
+    bool appendFile(const std::string& path, const std::string& data) override;
+};
+
+class PosixClock : public Clock {
+public:
+    TDateTime now() override;
+    uint64_t tickMs() override;
+};
+
+// A fixed Japanese default: 24-hour clock, no leading zero, 日 to 土.
+class PosixLocale : public Locale {
+public:
+    std::string shortDayName(int dayOfWeek) override;
+    TimeFormat timeFormat() override { return format_; }
+    std::string formatLongTime(int hour, int minute, int second) override;
+    void setTimeFormat(const TimeFormat& format) { format_ = format; }
+
+private:
+    TimeFormat format_;
+};
+
+// Tasks posted by other threads, run by the thread that pumps.
+class PosixDispatcher : public Dispatcher {
+public:
+    PosixDispatcher();
+    void pump() override;
+    void waitUntil(uint64_t deadlineTickMs) override;
+    void invokeAndWait(const std::function<void()>& fn) override;
+    // Queues fn for the next pump without waiting (the console view's scripted presses).
+    void post(std::function<void()> fn);
+
+private:
+    void runPending(std::unique_lock<std::mutex>& lock);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    std::atomic<bool> pending_{false};
+    std::thread::id uiThread_;
+};
+
+class PosixRegistry : public Registry {
+public:
+    bool keyExists(const std::string&) override { return false; }
+    std::optional<std::string> readString(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<long long> readInteger(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    bool writeString(const std::string&, const std::string&, const std::string&) override {
+        return false;
+    }
+    bool writeInteger(const std::string&, const std::string&, long long) override { return false; }
+};
+
+class PosixProcess : public Process {
+public:
+    std::string programFileName() override;
+    std::string systemTempPath() override;
+};
+
+PosixLocale& NativeLocale();
+PosixDispatcher& NativeDispatcher();
+
+}  // namespace kestrel::platform

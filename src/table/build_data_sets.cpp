@@ -1,0 +1,8 @@
+#include "app/form_dll.h"
+#include "app/stages.h"
+
+namespace kestrel {
+
+void BuildDataSets(TFormDLL&) {}
+
+}  // namespace kestrel

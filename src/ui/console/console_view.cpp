@@ -1,0 +1,57 @@
+#include "ui/console/console_view.h"
+
+#include <iconv.h>
+
+namespace kestrel {
+
+std::string SjisToUtf8(const std::string& sjis) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return sjis;
+    std::string out(sjis.size() * 3 + 4, '\0');
+    char* in = const_cast<char*>(sjis.data());
+    size_t inLeft = sjis.size();
+    char* o = out.data();
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) {
+            if (outLeft == 0) break;
+            *o++ = '?';  // a byte that is no character
+            --outLeft;
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+void ConsoleView::print(const char* label, const std::string& sjis) {
+    std::fprintf(out_, "%s: %s\n", label, SjisToUtf8(sjis).c_str());
+    std::fflush(out_);
+}
+
+void ConsoleView::setStatus(const std::string& text) {
+    if (text == status_) return;
+    status_ = text;
+    print("status", text);
+}
+
+void ConsoleView::setDetail(const std::string& text) {
+    if (text == detail_) return;
+    detail_ = text;
+    print("detail", text);
+}
+
+void ConsoleView::setProgress(int position) {
+    if (position == progress_) return;
+    progress_ = position;
+    std::fprintf(out_, "progress: %d\n", position);
+    std::fflush(out_);
+}
+
+void ConsoleView::setButtonEnabled(RunButton button, bool enabled) { enabled_[button] = enabled; }
+
+bool ConsoleView::buttonEnabled(RunButton button) const { return enabled_.at(button); }
+
+}  // namespace kestrel
