@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/error.h"
 #include "drawn_picture.h"
+#include "edge_pictures.h"
 #include "region_data.h"
 
 namespace kestrel::region {
@@ -150,6 +152,55 @@ TEST(BitmapToRegionData, ComparesPaletteIndicesNotColours) {
         p.palette[1] = 0x000000;
         p.palette[2] = kSilver;  // the same colour under another index
         EXPECT_EQ(RectsOf(p), (std::vector<Rect>{{1, 0, 2, 1}, {0, 1, 2, 2}}));
+    }
+}
+
+// Whatever the shape, the rectangles cover exactly the pixels that differ from the bottom-left
+// one, in GDI's form: bands top to bottom that never touch with equal spans, rectangles within
+// a band left to right that never touch.
+TEST(BitmapToRegionData, CoversExactlyTheShapeInBandedForm) {
+    struct Band {
+        int32_t top;
+        int32_t bottom;
+        std::vector<std::pair<int32_t, int32_t>> spans;
+    };
+    for (NamedPicture& named : EdgePictures()) {
+        if (named.name == "runs_101_tail_2") continue;  // refused, tested above
+        SCOPED_TRACE(named.name);
+        Picture& p = named.picture;
+        const std::vector<Rect> rects = RectsOf(p);
+
+        std::vector<Band> bands;  // rectangles sharing a top
+        for (const Rect& r : rects) {
+            if (bands.empty() || bands.back().top != r.top) {
+                if (!bands.empty()) {
+                    EXPECT_GE(r.top, bands.back().bottom);
+                }
+                bands.push_back({r.top, r.bottom, {}});
+            }
+            Band& band = bands.back();
+            EXPECT_EQ(r.bottom, band.bottom);
+            if (!band.spans.empty()) {
+                EXPECT_LT(band.spans.back().second, r.left);
+            }
+            band.spans.emplace_back(r.left, r.right);
+        }
+        for (size_t i = 1; i < bands.size(); ++i) {
+            if (bands[i].top == bands[i - 1].bottom) {
+                EXPECT_NE(bands[i].spans, bands[i - 1].spans) << "band at " << bands[i].top;
+            }
+        }
+
+        const uint32_t background = PixelValue(p, p.Row(p.height - 1), 0);
+        for (int32_t y = 0; y < p.height; ++y) {
+            for (int32_t x = 0; x < p.width; ++x) {
+                const bool inShape = PixelValue(p, p.Row(y), x) != background;
+                const bool covered = std::any_of(rects.begin(), rects.end(), [&](const Rect& r) {
+                    return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
+                });
+                ASSERT_EQ(covered, inShape) << x << ", " << y;
+            }
+        }
     }
 }
 
