@@ -32,7 +32,8 @@ struct ScanPixels {
 // 1, 4 and 8-bit DIB sections: the indices straight from the section's bits.
 void ReadIndices(const DIBSECTION& ds, ScanPixels& out) {
     const int bpp = ds.dsBmih.biBitCount;
-    const auto srcStride = static_cast<size_t>(ds.dsBm.bmWidthBytes);
+    const size_t srcStride =
+        (static_cast<size_t>(out.width) * static_cast<size_t>(bpp) + 31) / 32 * 4;
     const bool bottomUp = ds.dsBmih.biHeight > 0;
     const auto* src = static_cast<const uint8_t*>(ds.dsBm.bmBits);
     GdiFlush();
@@ -81,7 +82,7 @@ void ReadColours(HBITMAP picture, ScanPixels& out) {
 }
 
 ScanPixels ReadPixels(HBITMAP picture) {
-    if (picture == nullptr) NoPicture();
+    if (picture == nullptr || GetObjectType(picture) != OBJ_BITMAP) NoPicture();
     DIBSECTION ds{};
     const int got = GetObjectW(picture, sizeof ds, &ds);
     if (got < static_cast<int>(sizeof(BITMAP))) NoPicture();
