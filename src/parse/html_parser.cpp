@@ -137,19 +137,24 @@ void THTMLText::SetRawText(std::string_view text) {
 
 void THTMLParser::flushText() {
     if (inTag_ || text_.empty()) return;
-    THTMLText token;
-    token.SetRawText(text_);
-    Tokens.emplace_back(std::move(token));
+    std::get<THTMLText>(Tokens.emplace_back(std::in_place_type<THTMLText>)).SetRawText(text_);
     text_.clear();
 }
 
 void THTMLParser::flushTag() {
     inTag_ = false;
-    THTMLTag token;
-    token.SetRawText(tag_);
-    Tokens.emplace_back(std::move(token));
+    std::get<THTMLTag>(Tokens.emplace_back(std::in_place_type<THTMLTag>)).SetRawText(tag_);
     tag_.clear();
 }
+
+namespace {
+size_t FindAngle(std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '<' || s[i] == '>') return i;
+    }
+    return std::string_view::npos;
+}
+}  // namespace
 
 void THTMLParser::Execute() {
     text_.clear();
@@ -158,7 +163,7 @@ void THTMLParser::Execute() {
     for (const std::string& line : Lines) {
         std::string_view rest = line;
         while (!rest.empty()) {
-            size_t special = rest.find_first_of("<>");
+            size_t special = FindAngle(rest);
             (inTag_ ? tag_ : text_).append(rest.substr(0, special));
             if (special == std::string_view::npos) break;
             if (rest[special] == '<') {

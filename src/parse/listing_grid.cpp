@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/sjis.h"
 #include "parse/sjis_search.h"
 #include "parse/text_normalise.h"
 #include "platform/services.h"
@@ -22,7 +23,7 @@ struct ImageMarker {
 };
 
 // Tested in this order; the first that applies wins.
-constexpr std::array<ImageMarker, 8> kImageMarkers = {{
+constexpr std::array<ImageMarker, ListingGrid::kMarkerCount> kImageMarkers = {{
     {"/moji.gif", "【文字】", true},
     {"/shu.gif", "【終】", true},
     {"/sai.gif", "【再】", true},
@@ -32,6 +33,12 @@ constexpr std::array<ImageMarker, 8> kImageMarkers = {{
     {"/w.gif", "【天気】", false},
     {"/n.gif", "【ニュース】", false},
 }};
+
+constexpr size_t kLongestMarker = [] {
+    size_t n = 0;
+    for (const ImageMarker& m : kImageMarkers) n = std::max(n, m.marker.size());
+    return n;
+}();
 
 // A whole decimal number with leading blanks and a sign allowed and nothing after the digits;
 // anything else (overflow included) gives 1.
@@ -81,7 +88,32 @@ void ListingGrid::Handle(const THTMLToken& token) {
     }
     if (!InCell) return;
     std::string t = TrimBlanks(std::get<THTMLText>(token).Text);
-    if (!t.empty()) (InBold ? BoldText : PlainText) += t;
+    if (t.empty()) return;
+    if (InBold) {
+        appendBold(t);
+    } else {
+        PlainText += t;
+    }
+}
+
+// Notes each once-only marker as soon as it appears in BoldText (from a marker image or from
+// the page's own text), so that an image costs no scan of the text collected so far.
+void ListingGrid::appendBold(std::string_view piece) {
+    BoldText += piece;
+    size_t p = boldScanned_;
+    bool complete = true;
+    while (p < BoldText.size()) {
+        for (size_t i = 0; i < kImageMarkers.size(); ++i) {
+            const ImageMarker& m = kImageMarkers[i];
+            if (m.once && !markerSeen_[i] && BoldText.compare(p, m.marker.size(), m.marker) == 0) {
+                markerSeen_[i] = true;
+            }
+        }
+        // A position near the end is tested again once more text has come.
+        complete = complete && p + kLongestMarker <= BoldText.size();
+        p += IsLeadByte(static_cast<unsigned char>(BoldText[p])) ? 2 : 1;
+        if (complete) boldScanned_ = p;
+    }
 }
 
 void ListingGrid::handleTag(const THTMLTag& tag) {
@@ -161,6 +193,8 @@ void ListingGrid::writeCell() {
     InCell = false;
     InBold = false;
     BoldText.clear();
+    boldScanned_ = 0;
+    markerSeen_ = {};
     PlainText.clear();
     Link.clear();
     Column = std::clamp(Column + ColSpan, -kColumnLimit, kColumnLimit);
@@ -178,10 +212,11 @@ void ListingGrid::takeLink(std::string_view href) {
 }
 
 void ListingGrid::takeImage(std::string_view src) {
-    for (const ImageMarker& m : kImageMarkers) {
+    for (size_t i = 0; i < kImageMarkers.size(); ++i) {
+        const ImageMarker& m = kImageMarkers[i];
         if (!ContainsWholeChars(src, m.src)) continue;
-        if (m.once && ContainsWholeChars(BoldText, m.marker)) continue;
-        BoldText += m.marker;
+        if (m.once && markerSeen_[i]) continue;
+        appendBold(m.marker);
         return;
     }
 }

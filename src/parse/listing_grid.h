@@ -2,6 +2,7 @@
 // with its bold text, other text and link kept apart.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@ class ListingGrid {
   public:
     static constexpr int kColumns = 64;
     static constexpr int kRows = 64;
+    static constexpr size_t kMarkerCount = 8;  // rows of the image marker table
 
     ListingGrid();
 
@@ -31,6 +33,7 @@ class ListingGrid {
     void writeCell();
     void takeLink(std::string_view href);
     void takeImage(std::string_view src);
+    void appendBold(std::string_view piece);
     std::string* cell(long long column, long long row);
     long long firstFreeColumn(long long from) const;
 
@@ -45,6 +48,8 @@ class ListingGrid {
     int RowSpan = 1;
     int ColSpan = 1;
     std::string BoldText;
+    size_t boldScanned_ = 0;  // BoldText is searched for markers up to here
+    std::array<bool, kMarkerCount> markerSeen_ = {};
     std::string PlainText;
     std::string Link;
 };
