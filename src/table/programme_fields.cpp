@@ -1,5 +1,7 @@
 #include "table/programme_fields.h"
 
+#include <algorithm>
+
 #include "base/sjis.h"
 
 namespace kestrel {
@@ -18,11 +20,11 @@ const TField kProgrammeFields[kFieldCount] = {
 };
 
 std::string_view CutToSize(std::string_view text, size_t size) {
-    if (text.size() <= size) return text;
+    const size_t limit = std::min(size, text.size());
     size_t end = 0;
-    while (end < size) {
-        size_t width = IsLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1;
-        if (end + width > size) break;
+    while (end < limit) {
+        const size_t width = IsLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1;
+        if (end + width > limit) break;
         end += width;
     }
     return text.substr(0, end);

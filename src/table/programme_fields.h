@@ -38,8 +38,9 @@ struct TField {
 // The stored fields; a table copies them and marks Filler calculated where it is.
 extern const TField kProgrammeFields[kFieldCount];
 
-// The text as a field of `size` bytes stores it: at most `size` bytes, never half of a
-// double-byte character (the host would read that lead byte together with the closing quote).
+// The text as a field of `size` bytes stores it: at most `size` bytes, never ending in half of a
+// double-byte character (the host would read that lead byte together with the closing quote),
+// so a lead byte left alone at the end is dropped too.
 std::string_view CutToSize(std::string_view text, size_t size);
 
 }  // namespace kestrel

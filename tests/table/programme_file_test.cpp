@@ -9,7 +9,7 @@
 #include "base/datetime.h"
 #include "platform/services.h"
 #include "support/fake_locale.h"
-#include "support/memory_file_system.h"
+#include "support/recording_file_system.h"
 #include "table/programme_table.h"
 
 namespace kestrel {
@@ -71,7 +71,7 @@ class ProgrammeFileTest : public ::testing::Test {
         return fs_.files[kFile];
     }
 
-    test_support::MemoryFileSystem fs_;
+    test_support::RecordingFileSystem fs_;
     test_support::FakeLocale locale_;
     platform::ScopedServices services_;
 };
@@ -331,7 +331,7 @@ TEST_F(ProgrammeFileTest, AFailedWriteOrReplaceIsAnErrorAndKeepsTheOldFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs_ = test_support::MemoryFileSystem();
+        fs_ = test_support::RecordingFileSystem();
         const std::string old = std::string(kLabels) + ",,,\"old\",,,,,,,\r\n";
         fs_.files[kFile] = old;
         if (c.failCreate) fs_.failCreate.insert(kTemp);

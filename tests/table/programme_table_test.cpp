@@ -7,7 +7,7 @@
 
 #include "base/datetime.h"
 #include "platform/services.h"
-#include "support/memory_file_system.h"
+#include "support/recording_file_system.h"
 
 namespace kestrel {
 namespace {
@@ -47,7 +47,7 @@ class ProgrammeTableTest : public ::testing::Test {
         return "no error";
     }
 
-    test_support::MemoryFileSystem fs_;
+    test_support::RecordingFileSystem fs_;
     platform::ScopedServices services_;
     ProgrammeTable mas_{MasTableSettings()};
     ProgrammeTable sub_{SubTableSettings()};
@@ -162,6 +162,7 @@ TEST_F(ProgrammeTableTest, CutsTextsToTheFieldSizeAtAWholeCharacter) {
         {"only double-byte characters", "TVChannel",
          "日本テレビ放送網株式会社地上デジタル",  // 36 bytes
          "日本テレビ放送網株式会社地上デ"},
+        {"a lone lead byte at the end", "Title", "ab\x82", "ab"},
         {"half-width kana are single bytes", "TVChannel", std::string(31, '\xB1'),
          std::string(30, '\xB1')},
         {"title", "Title", std::string(255, 'a') + "番組", std::string(255, 'a')},

@@ -1,5 +1,5 @@
-// An in-memory file system for tests: files by exact path, a log of the writes and replaces
-// made, and switches that make single operations fail.
+// An in-memory file system that records the writes, replaces and removals made, for tests of
+// how a file is replaced; switches make single operations fail.
 #pragma once
 
 #include <map>
@@ -11,7 +11,7 @@
 
 namespace kestrel::test_support {
 
-class MemoryFileSystem : public platform::FileSystem {
+class RecordingFileSystem : public platform::FileSystem {
   public:
     std::map<std::string, std::string> files;
     std::vector<std::string> log;       // "write <path>", "durable <path>", "replace <from> <to>"
