@@ -21,13 +21,11 @@ const TField kProgrammeFields[kFieldCount] = {
 
 std::string_view CutToSize(std::string_view text, size_t size) {
     const size_t limit = std::min(size, text.size());
-    size_t end = 0;
-    while (end < limit) {
-        const size_t width = IsLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1;
-        if (end + width > limit) break;
-        end += width;
-    }
-    return text.substr(0, end);
+    // A byte that is no lead byte ends a character, so the run of lead bytes before the limit
+    // pairs up from its start: an odd run leaves its last byte a lead without its second byte.
+    size_t run = 0;
+    while (run < limit && IsLeadByte(static_cast<unsigned char>(text[limit - 1 - run]))) ++run;
+    return text.substr(0, run % 2 == 1 ? limit - 1 : limit);
 }
 
 }  // namespace kestrel

@@ -17,8 +17,12 @@ void AppendQuoted(std::string& out, std::string_view text) {
 
 void AppendTextValue(std::string& out, std::string_view text) {
     out += '"';
-    for (char c : text) {
-        switch (c) {
+    size_t from = 0;
+    for (;;) {
+        const size_t at = text.find_first_of(std::string_view("%\r\n\0\"", 5), from);
+        out.append(text, from, at == std::string_view::npos ? std::string_view::npos : at - from);
+        if (at == std::string_view::npos) break;
+        switch (text[at]) {
             case '%':
                 out += "%%";
                 break;
@@ -31,12 +35,10 @@ void AppendTextValue(std::string& out, std::string_view text) {
             case '\0':
                 out += "%0";
                 break;
-            case '"':
-                out += "\"\"";
-                break;
             default:
-                out += c;
+                out += "\"\"";
         }
+        from = at + 1;
     }
     out += '"';
 }
@@ -97,33 +99,32 @@ std::string FormatDateTime(TDateTime value, const platform::TimeFormat& format) 
 std::string DecodeText(std::string_view value) {
     std::string out;
     out.reserve(value.size());
-    for (size_t i = 0; i < value.size(); ++i) {
-        char c = value[i];
-        if (c == '%' && i + 1 < value.size()) {
-            switch (value[i + 1]) {
-                case '%':
-                    c = '%';
-                    ++i;
-                    break;
-                case 'c':
-                    c = '\r';
-                    ++i;
-                    break;
-                case 'n':
-                    c = '\n';
-                    ++i;
-                    break;
-                case '0':
-                    c = '\0';
-                    ++i;
-                    break;
-                default:
-                    break;
-            }
+    size_t from = 0;
+    for (;;) {
+        const size_t at = value.find('%', from);
+        if (at == std::string_view::npos || at + 1 == value.size()) {
+            out.append(value, from);
+            return out;
         }
-        out += c;
+        out.append(value, from, at - from);
+        switch (value[at + 1]) {
+            case '%':
+                out += '%';
+                break;
+            case 'c':
+                out += '\r';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case '0':
+                out += '\0';
+                break;
+            default:
+                out.append(value, at, 2);  // not one of ours: kept as it is
+        }
+        from = at + 2;
     }
-    return out;
 }
 
 namespace {

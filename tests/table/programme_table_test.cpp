@@ -162,7 +162,14 @@ TEST_F(ProgrammeTableTest, CutsTextsToTheFieldSizeAtAWholeCharacter) {
         {"only double-byte characters", "TVChannel",
          "日本テレビ放送網株式会社地上デジタル",  // 36 bytes
          "日本テレビ放送網株式会社地上デ"},
+        {"second bytes in the lead byte range", "TVChannel", x28 + "違違",  // 0x88 0xE1
+         x28 + "違"},
+        {"second bytes in the lead byte range, across the limit", "TVChannel",
+         std::string(29, 'a') + "違", std::string(29, 'a')},
+        {"only such characters", "TVChannel", "違違違違違違違違違違違違違違違違",
+         "違違違違違違違違違違違違違違違"},
         {"a lone lead byte at the end", "Title", "ab\x82", "ab"},
+        {"a lone lead byte after such a character", "Title", "違\x88", "違"},
         {"half-width kana are single bytes", "TVChannel", std::string(31, '\xB1'),
          std::string(30, '\xB1')},
         {"title", "Title", std::string(255, 'a') + "番組", std::string(255, 'a')},
