@@ -5,6 +5,9 @@
 // built on first use and kept through appends and edits. It serves MoveFirst, MoveNext and
 // LocateEqual("StartDateTime", ...) while the table is filtered with the field-equality
 // condition on TVChannel (SetFieldFilter); without that condition they scan the current order.
+// So a merge by channel and start sets the condition to the record's channel (next to whatever
+// the filter callback tests) before its LocateEqual, and each look-up costs the same whatever
+// the table's size.
 #pragma once
 
 #include <array>
