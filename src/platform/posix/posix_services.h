@@ -24,6 +24,8 @@ public:
     bool writeFile(const std::string& path, const std::string& data) override;
     bool writeFileDurable(const std::string& path, const std::string& data) override;
     bool appendFile(const std::string& path, const std::string& data) override;
+    std::unique_ptr<FileReader> openReader(const std::string& path) override;
+    std::unique_ptr<FileWriter> createDurableWriter(const std::string& path) override;
 };
 
 class PosixClock : public Clock {
