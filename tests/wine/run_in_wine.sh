@@ -4,7 +4,7 @@
 # not keep CTest's pipe open.
 set -uo pipefail
 state=$1
-exe=$2
+exe=$(realpath -- "$2")
 shift 2
 [ -f "$state" ] || { echo "no Wine session ($state): run through ctest" >&2; exit 1; }
 [ -f "$exe" ] || { echo "$exe missing: cmake --preset win32 && cmake --build --preset win32" >&2; exit 1; }

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     // The services (and with them the dispatcher) belong to this, the UI thread.
-    kestrel::platform::services();
+    try {
+        kestrel::platform::services();
+    } catch (const std::exception&) {
+        return 0;  // no message window: nothing can run, and nothing is shown
+    }
 
     std::vector<std::string> args;
     int argc = 0;

@@ -28,8 +28,6 @@ ProgressWindow::ProgressWindow() : form_(*this) {
            kClientWidth, kClientHeight, nullptr);
 }
 
-ProgressWindow::~ProgressWindow() { about_.reset(); }
-
 void ProgressWindow::show() {
     ShowWindow(hwnd(), SW_SHOWNORMAL);
     UpdateWindow(hwnd());

@@ -30,7 +30,6 @@ enum ProgressControlId {
 class ProgressWindow : public Window, public ProgressView {
   public:
     ProgressWindow();
-    ~ProgressWindow() override;
     void show();
 
     // ProgressView
