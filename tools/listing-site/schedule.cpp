@@ -51,6 +51,16 @@ const char* const kCast[] = {
     "山田太郎", "鈴木花子", "佐藤一郎", "田中美和", "高橋健", "伊藤由紀",
 };
 
+// The first slot page boundary (1, 4, 7, 10, 13, 16, 19, 21 or 23 o'clock) after m.
+Minute NextSlotStart(Minute m) {
+    static const int kHours[] = {1, 4, 7, 10, 13, 16, 19, 21, 23, 25};
+    const Minute day = m / kDayMinutes * kDayMinutes;
+    for (int h : kHours) {
+        if (day + h * 60 > m) return day + h * 60;
+    }
+    return day + kDayMinutes + 60;
+}
+
 const int kDurations[] = {5, 10, 15, 30, 30, 30, 30, 45, 60, 60, 60, 90, 120};
 
 const std::map<std::string, std::string>& MarkerWords() {
@@ -80,23 +90,46 @@ std::vector<std::string> Schedule::channels(int area) const {
 std::vector<Programme> Schedule::broadcastDay(int area, int channel, int64_t day) const {
     Random r(Mix(Mix(seed_, static_cast<uint64_t>(area)),
                  Mix(static_cast<uint64_t>(channel), static_cast<uint64_t>(day))));
+    const Minute dayStart = day * kDayMinutes + kDayStart;
+    const Minute dayEnd = dayStart + kDayMinutes;
+    // Some channels pause from about 2:00 to about 4:30.
+    Minute pauseStart = dayEnd, pauseEnd = dayEnd;
+    if (channel > 0 && r.chance(30)) {
+        pauseStart = dayStart + 21 * 60 + 5 * r.below(12);
+        pauseEnd = dayStart + 23 * 60 + 30 + 5 * r.below(6);
+    }
     std::vector<Programme> out;
-    const Minute dayEnd = (day + 1) * kDayMinutes + kDayStart;
-    Minute t = day * kDayMinutes + kDayStart;
+    Minute t = dayStart;
     while (t < dayEnd) {
         Programme p;
         p.channel = channel;
         p.start = t;
-        p.end = std::min(dayEnd, t + kDurations[r.below(std::size(kDurations))]);
+        p.id = r.next() % 1000000000ull;
+        if (t == pauseStart) {
+            p.end = pauseEnd;
+            p.offAir = true;
+            p.title = "（放送休止）";
+            out.push_back(std::move(p));
+            t = pauseEnd;
+            continue;
+        }
+        const Minute limit = t < pauseStart ? pauseStart : dayEnd;
+        p.end = std::min(limit, t + kDurations[r.below(std::size(kDurations))]);
         const char* genre = kGenres[r.below(std::size(kGenres))];
         p.title = std::string(genre) + kSubtitles[r.below(std::size(kSubtitles))];
-        if (p.title == "天気予報") p.markers = "w.gif";
-        if (r.chance(15)) p.markers += std::string(p.markers.empty() ? "" : " ") + "sai.gif";
-        if (r.chance(20)) p.markers += std::string(p.markers.empty() ? "" : " ") + "moji.gif";
-        if (r.chance(5)) p.markers += std::string(p.markers.empty() ? "" : " ") + "shin.gif";
-        if (r.chance(5)) p.markers += std::string(p.markers.empty() ? "" : " ") + "2.gif";
-        p.memo = std::string("出演：") + kCast[r.below(std::size(kCast))] + "ほか";
-        p.id = r.next() % 1000000000ull;
+        auto mark = [&p](const char* gif) {
+            p.markers += (p.markers.empty() ? "" : " ") + std::string(gif);
+        };
+        if (p.title == "天気予報") mark("w.gif");
+        if (p.title == "ニュース") mark("n.gif");
+        if (r.chance(15)) mark("sai.gif");
+        if (r.chance(20)) mark("moji.gif");
+        if (r.chance(5)) mark("shin.gif");
+        if (r.chance(3)) mark("shuwa.gif");
+        if (r.chance(5)) mark("2.gif");
+        if (r.chance(70))
+            p.memo = std::string("出演：") + kCast[r.below(std::size(kCast))] + "ほか";
+        p.showsEnd = r.chance(80) || p.end >= NextSlotStart(p.start) || p.end == pauseStart;
         out.push_back(std::move(p));
         t = out.back().end;
     }

@@ -1,5 +1,8 @@
-// The listing site's programmes: every channel of every area broadcasts without a gap, each
-// broadcast day from 5:00 to 5:00, drawn from the seed so the same seed gives the same listings.
+// The listing site's programmes, drawn from the seed so the same seed gives the same listings.
+// Every channel of every area broadcasts from 5:00 to 5:00 without a gap, apart from a night
+// pause on some channels. A programme shows its end time whenever the next programme may be on
+// another page (it reaches a slot page's bottom, or a pause follows); otherwise the end is the
+// next programme's start.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +22,9 @@ struct Programme {
     std::string title;    // as shown, Shift_JIS
     std::string markers;  // image files, in page order ("sai.gif moji.gif")
     std::string memo;     // text before the end time
-    uint64_t id = 0;      // for its link
+    bool showsEnd = true;  // the memo ends in "(～h:mm)"
+    bool offAir = false;   // a "（放送休止）" cell, no programme
+    uint64_t id = 0;       // for its link
 };
 
 class Schedule {
@@ -27,7 +32,8 @@ class Schedule {
     explicit Schedule(uint64_t seed) : seed_(seed) {}
 
     std::vector<std::string> channels(int area) const;
-    // Programmes of every channel of `area` that overlap [from, to), by channel then start.
+    // Programmes (and pauses) of every channel of `area` that overlap [from, to), by channel then
+    // start.
     std::vector<Programme> programmes(int area, Minute from, Minute to) const;
 
   private:

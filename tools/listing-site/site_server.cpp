@@ -280,7 +280,8 @@ class ListingSite::Impl {
         std::lock_guard<std::mutex> lock(logMutex_);
         std::fprintf(log_, "%s %s:%d %s %s %d fault=%s via=\"%s\" headers=%s\n", stamp,
                      req.remote_addr.c_str(), req.remote_port, req.method.c_str(), target.c_str(),
-                     status < 0 ? 200 : status, FaultName(fault.mode), via.empty() ? "-" : via.c_str(), names.c_str());
+                     status < 0 ? 200 : status, FaultName(fault.mode),
+                     via.empty() ? "-" : via.c_str(), names.c_str());
         std::fflush(log_);
     }
 
@@ -312,6 +313,7 @@ std::string GroundTruth(const Schedule& schedule, int area, int64_t windowStart)
     const Minute to = SlotLastMinute(windowStart + kWindowDays - 1, kSlotCount - 1);
     std::string out;
     for (const Programme& p : schedule.programmes(area, from, to)) {
+        if (p.offAir) continue;
         out += std::string(kestrel::AreaCodes[area]) + "," +
                channels[static_cast<size_t>(p.channel)] + "," + FormatMinute(p.start) + "," +
                FormatMinute(p.end) + "," + TitleWithMarkers(p) + "\r\n";
