@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 namespace kestrel {
 
 constexpr int kWorkerCount = 6;
+
+class THTTPGet;  // download/http_get.h
 
 struct RunState {
     bool Activated = false;
@@ -21,6 +24,7 @@ struct RunState {
     int DataSetCount = 0;
     std::string ProxyHost;
     std::string ProxyPort;
+    std::array<std::shared_ptr<THTTPGet>, kWorkerCount> Workers;  // made by the download stage
     std::array<TDateTime, kWorkerCount> WorkerDates{};
     TDateTime WindowStart = 0;  // the download stage's window start, kept for the parse stage
     TDateTime WindowEnd = 0;

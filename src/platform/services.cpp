@@ -15,6 +15,7 @@ ScopedServices::ScopedServices(const Services& with) : saved_(services()) {
     if (with.dispatcher) s.dispatcher = with.dispatcher;
     if (with.registry) s.registry = with.registry;
     if (with.process) s.process = with.process;
+    if (with.http) s.http = with.http;
 }
 
 ScopedServices::~ScopedServices() { services() = saved_; }

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
 #include "platform/file_system.h"
+#include "platform/http_client.h"
 #include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -18,6 +19,7 @@ struct Services {
     Dispatcher* dispatcher = nullptr;
     Registry* registry = nullptr;
     Process* process = nullptr;
+    HttpClientFactory* http = nullptr;
 };
 
 Services& services();
@@ -30,16 +32,17 @@ inline Locale& Loc() { return *services().locale; }
 inline Dispatcher& Ui() { return *services().dispatcher; }
 inline Registry& Reg() { return *services().registry; }
 inline Process& Proc() { return *services().process; }
+inline HttpClientFactory& Http() { return *services().http; }
 
 // Replaces the non-null members of `with` for its lifetime.
 class ScopedServices {
-public:
+  public:
     explicit ScopedServices(const Services& with);
     ~ScopedServices();
     ScopedServices(const ScopedServices&) = delete;
     ScopedServices& operator=(const ScopedServices&) = delete;
 
-private:
+  private:
     Services saved_;
 };
 

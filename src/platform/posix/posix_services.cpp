@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/posix/curl_http_client.h"
 #include "platform/posix/posix_path.h"
 
 namespace kestrel::platform {
@@ -141,6 +142,7 @@ Services DefaultServices() {
     s.dispatcher = &NativeDispatcher();
     s.registry = &registry;
     s.process = &process;
+    s.http = &CurlHttpClients();
     return s;
 }
 

@@ -1,0 +1,44 @@
+#include "download/fetch_plan.h"
+
+#include "base/sjis.h"
+#include "platform/services.h"
+
+namespace kestrel {
+
+TDateTime WindowStartOf(TDateTime today) {
+    const TDateTime day = DateOf(today);
+    return day - DayOfWeek(day);
+}
+
+std::string PageAddress(const std::string& baseUrl, const std::string& code, TDateTime day,
+                        const std::string& slot) {
+    return baseUrl + code + "/table/" + FormatMmdd(day) + slot + "tb.htm";
+}
+
+std::string CacheFolder(const std::string& dataDir, const std::string& code) {
+    return dataDir + "\\Cache\\" + code;
+}
+
+std::string CacheFileName(TDateTime day, const std::string& slot) {
+    return "kestrel" + FormatMmdd(day) + slot + "tb.htm";
+}
+
+std::string CachePath(const std::string& dataDir, const std::string& code, TDateTime day,
+                      const std::string& slot) {
+    return CacheFolder(dataDir, code) + "\\" + CacheFileName(day, slot);
+}
+
+bool CreateFolders(const std::string& path) {
+    auto& fs = platform::Fs();
+    if (path.empty() || fs.folderExists(path)) return true;
+    const auto cut = LastPathDelimiter(path);
+    if (cut != std::string::npos && cut > 0) {
+        const std::string parent = path.substr(0, cut);
+        // "C:" and "\\server" are no folders to create.
+        if (parent.back() != ':' && parent.back() != '\\') CreateFolders(parent);
+    }
+    fs.createFolder(path);
+    return fs.folderExists(path);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,39 @@
+#include "download/page_done.h"
+
+#include "app/form_dll.h"
+#include "base/sjis.h"
+#include "download/download_texts.h"
+#include "download/fetch_plan.h"
+#include "download/http_get.h"
+#include "platform/services.h"
+
+namespace kestrel {
+
+void PageDone(TFormDLL& form, int workerIndex) {
+    RunState& state = form.State();
+    THTTPGet& worker = *state.Workers[workerIndex];
+    const TDateTime day = state.WorkerDates[workerIndex];
+
+    // The worker parks itself once this returns. A page counts only when its transfer completed
+    // below status 400: an aborted or broken transfer, or an error page, is no listing whatever
+    // its size.
+    const bool failed = state.StopFlag || state.SkipFlag || !worker.TransferOk ||
+                        worker.ReceivedBytes < kMinPageBytes;
+    if (failed) {
+        if (!worker.PageFile.empty()) platform::Fs().removeFile(worker.PageFile);
+        if (day < state.WindowEnd) {
+            const TDateTime windowStart = WindowStartOf(platform::Clk().now());
+            form.Log(DownloadFailedLine(day, ExtractFileName(worker.PageFile)),
+                     day < windowStart + 7);
+        }
+        state.WindowEnd = day;
+    } else {
+        if (day > state.WindowEnd) state.WindowEnd = day;
+        state.FetchedPages.push_back(worker.PageFile);
+    }
+    worker.PageFile.clear();
+    worker.PageUrl.clear();
+    worker.Idle = true;
+}
+
+}  // namespace kestrel

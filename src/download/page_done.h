@@ -1,0 +1,13 @@
+// The window's completion callback for a worker's page, run on the UI thread while the worker
+// waits: keeps or deletes the page, logs a failure and moves the window end.
+#pragma once
+
+namespace kestrel {
+
+class TFormDLL;
+
+constexpr unsigned kMinPageBytes = 300;
+
+void PageDone(TFormDLL& form, int workerIndex);
+
+}  // namespace kestrel

@@ -1,0 +1,56 @@
+// HTTP GET for the download workers: one transfer at a time per client, the body handed over
+// chunk by chunk, an idle deadline the caller moves, and abort from any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kestrel::platform {
+
+// The caller's side of one transfer. Both calls come on the thread that runs get().
+class HttpTransfer {
+  public:
+    virtual ~HttpTransfer() = default;
+    // A chunk of the document body; false ends the transfer as aborted.
+    virtual bool onData(const char* data, size_t size) = 0;
+    // The tick (Clock::tickMs) at which the transfer is cut off when nothing has arrived, or 0 for
+    // none. Asked again after every event, so onData may move it.
+    virtual uint64_t deadlineTickMs() = 0;
+};
+
+enum class HttpOutcome {
+    Completed,  // a whole response arrived (whatever its status)
+    Failed,     // no connection, a broken connection or a protocol error
+    Aborted,    // abort() or onData() returning false
+    TimedOut,   // the deadline passed
+};
+
+struct HttpResult {
+    HttpOutcome outcome = HttpOutcome::Failed;
+    int status = 0;          // final status after redirects; 0 when none arrived
+    uint64_t bodyBytes = 0;  // document body bytes handed to onData
+    std::string error;       // the library's words, for diagnostics only
+};
+
+class HttpClient {
+  public:
+    virtual ~HttpClient() = default;
+    // An empty host means a direct connection (also when the environment names a proxy).
+    virtual void setProxy(const std::string& host, const std::string& port) = 0;
+    // Synchronous GET with the library's default request headers only; redirects are followed.
+    virtual HttpResult get(const std::string& url, HttpTransfer& transfer) = 0;
+    // From any thread: ends the transfer in progress as Aborted; when none is in progress, the
+    // next get() ends so at once.
+    virtual void abort() = 0;
+};
+
+class HttpClientFactory {
+  public:
+    virtual ~HttpClientFactory() = default;
+    // Called on the thread that will use the client.
+    virtual std::unique_ptr<HttpClient> create() = 0;
+};
+
+}  // namespace kestrel::platform

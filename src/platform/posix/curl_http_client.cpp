@@ -1,0 +1,179 @@
+#include "platform/posix/curl_http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "base/sjis.h"
+#include "platform/services.h"
+
+namespace kestrel::platform {
+
+namespace {
+
+constexpr long kMaxRedirects = 20;
+constexpr uint64_t kLongestPollMs = 1000;
+
+struct WriteContext {
+    HttpTransfer* transfer = nullptr;
+    uint64_t bytes = 0;
+    bool refused = false;  // onData asked to stop
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+    auto* ctx = static_cast<WriteContext*>(user);
+    const size_t n = size * count;
+    if (n == 0) return 0;
+    if (!ctx->transfer->onData(data, n)) {
+        ctx->refused = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    ctx->bytes += n;
+    return n;
+}
+
+class CurlHttpClient : public HttpClient {
+  public:
+    CurlHttpClient() : multi_(curl_multi_init()), easy_(curl_easy_init()) {}
+    ~CurlHttpClient() override {
+        if (easy_) curl_easy_cleanup(easy_);
+        if (multi_) curl_multi_cleanup(multi_);
+    }
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    void setProxy(const std::string& host, const std::string& port) override {
+        proxyHost_ = host;
+        proxyPort_ = port;
+    }
+
+    HttpResult get(const std::string& url, HttpTransfer& transfer) override {
+        HttpResult result = run(url, transfer);
+        aborted_.store(false);
+        return result;
+    }
+
+    void abort() override {
+        aborted_.store(true);
+        if (multi_) curl_multi_wakeup(multi_);
+    }
+
+  private:
+    void configure(const std::string& url, WriteContext& ctx) {
+        curl_easy_reset(easy_);
+        curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, WriteBody);
+        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &ctx);
+        curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
+        // Our settings, not the environment's http_proxy and no_proxy, decide the route.
+        curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
+        if (proxyHost_.empty()) {
+            curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+        } else {
+            int port = StrToIntDef(proxyPort_, 80);
+            curl_easy_setopt(easy_, CURLOPT_PROXY, proxyHost_.c_str());
+            curl_easy_setopt(easy_, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+            curl_easy_setopt(easy_, CURLOPT_PROXYPORT, static_cast<long>(port > 0 ? port : 80));
+        }
+    }
+
+    HttpResult run(const std::string& url, HttpTransfer& transfer) {
+        HttpResult result;
+        if (!multi_ || !easy_) {
+            result.error = "curl could not be initialised";
+            return result;
+        }
+        WriteContext ctx;
+        ctx.transfer = &transfer;
+        error_[0] = '\0';
+        configure(url, ctx);
+        if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+            result.error = "curl_multi_add_handle failed";
+            return result;
+        }
+
+        bool done = false;
+        CURLcode code = CURLE_OK;
+        for (;;) {
+            if (aborted_.load()) {
+                result.outcome = HttpOutcome::Aborted;
+                break;
+            }
+            int running = 0;
+            if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+                result.error = "curl_multi_perform failed";
+                break;
+            }
+            int queued = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+                if (msg->msg == CURLMSG_DONE) {
+                    done = true;
+                    code = msg->data.result;
+                }
+            }
+            if (ctx.refused) {
+                result.outcome = HttpOutcome::Aborted;
+                break;
+            }
+            if (done || running == 0) break;
+
+            const uint64_t deadline = transfer.deadlineTickMs();
+            const uint64_t now = Clk().tickMs();
+            if (deadline != 0 && now >= deadline) {
+                result.outcome = HttpOutcome::TimedOut;
+                break;
+            }
+            uint64_t wait = kLongestPollMs;
+            if (deadline != 0) wait = std::min(wait, deadline - now);
+            // Returns on socket activity, curl's own timers, the wait's end or abort().
+            curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait), nullptr);
+        }
+
+        if (done && !ctx.refused && !aborted_.load()) {
+            if (code == CURLE_OK) {
+                result.outcome = HttpOutcome::Completed;
+            } else {
+                result.outcome = HttpOutcome::Failed;
+                result.error = error_[0] ? error_ : curl_easy_strerror(code);
+            }
+        } else if (done && aborted_.load()) {
+            result.outcome = HttpOutcome::Aborted;
+        }
+        long status = 0;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+        result.status = static_cast<int>(status);
+        result.bodyBytes = ctx.bytes;
+        curl_multi_remove_handle(multi_, easy_);
+        return result;
+    }
+
+    CURLM* multi_;
+    CURL* easy_;
+    std::atomic<bool> aborted_{false};
+    std::string proxyHost_, proxyPort_;
+    char error_[CURL_ERROR_SIZE] = {};
+};
+
+class CurlFactory : public HttpClientFactory {
+  public:
+    std::unique_ptr<HttpClient> create() override {
+        // curl_global_init is not safe to race with itself.
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        return std::make_unique<CurlHttpClient>();
+    }
+};
+
+}  // namespace
+
+HttpClientFactory& CurlHttpClients() {
+    static CurlFactory factory;
+    return factory;
+}
+
+}  // namespace kestrel::platform

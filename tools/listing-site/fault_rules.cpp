@@ -1,0 +1,81 @@
+#include "fault_rules.h"
+
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace listing {
+
+std::optional<FaultMode> ParseFaultMode(const std::string& word) {
+    if (word == "404") return FaultMode::NotFound;
+    if (word == "500") return FaultMode::ServerError;
+    if (word == "short") return FaultMode::Short;
+    if (word == "stall") return FaultMode::Stall;
+    if (word == "drip") return FaultMode::Drip;
+    if (word == "reset") return FaultMode::Reset;
+    if (word == "none") return FaultMode::None;
+    return std::nullopt;
+}
+
+const char* FaultName(FaultMode mode) {
+    switch (mode) {
+        case FaultMode::None:
+            return "none";
+        case FaultMode::NotFound:
+            return "404";
+        case FaultMode::ServerError:
+            return "500";
+        case FaultMode::Short:
+            return "short";
+        case FaultMode::Stall:
+            return "stall";
+        case FaultMode::Drip:
+            return "drip";
+        case FaultMode::Reset:
+            return "reset";
+    }
+    return "?";
+}
+
+void FaultRules::reloadIfChanged() {
+    struct stat st;
+    if (::stat(file_.c_str(), &st) != 0) {
+        rules_.clear();
+        stamp_ = -1;
+        return;
+    }
+    const long long stamp = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
+                            st.st_mtim.tv_nsec + static_cast<long long>(st.st_size);
+    if (stamp == stamp_) return;
+    stamp_ = stamp;
+    rules_.clear();
+    std::ifstream in(file_);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::string glob, mode;
+        if (!(words >> glob >> mode)) continue;
+        auto parsed = ParseFaultMode(mode);
+        if (!parsed) continue;
+        Rule rule{glob, {*parsed, -1, -1}};
+        long n = 0;
+        if (words >> n) rule.fault.a = n;
+        if (words >> n) rule.fault.b = n;
+        rules_.push_back(rule);
+    }
+}
+
+Fault FaultRules::match(const std::string& path) {
+    if (file_.empty()) return {};
+    std::lock_guard<std::mutex> lock(mutex_);
+    reloadIfChanged();
+    for (const Rule& r : rules_) {
+        if (::fnmatch(r.glob.c_str(), path.c_str(), 0) == 0) return r.fault;
+    }
+    return {};
+}
+
+}  // namespace listing

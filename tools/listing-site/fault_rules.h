@@ -1,0 +1,54 @@
+// Faults the site plays for chosen pages, from a rule file (re-read when it changes) or from the
+// query of a request. A rule line: a glob over the path without its leading '/', the mode and its
+// numbers, for example
+//   tokyo/table/0105*tb.htm  404
+//   */table/010523tb.htm     stall 30000
+// '#' starts a comment. The first matching rule wins.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace listing {
+
+enum class FaultMode {
+    None,
+    NotFound,     // 404 with a short body
+    ServerError,  // 500 with a body over 300 bytes
+    Short,        // 200 with a body under 300 bytes
+    Stall,  // the headers, then nothing for `a` ms (default 60000), then the connection closes
+    Drip,   // the page `a` bytes (default 64) at a time, `b` ms apart (default 100)
+    Reset,  // the headers and `a` bytes (default half the page), then a connection reset
+};
+
+struct Fault {
+    FaultMode mode = FaultMode::None;
+    long a = -1;  // -1: the mode's default
+    long b = -1;
+};
+
+// "404", "500", "short", "stall", "drip", "reset"; nullopt when unknown.
+std::optional<FaultMode> ParseFaultMode(const std::string& word);
+const char* FaultName(FaultMode mode);
+
+class FaultRules {
+  public:
+    explicit FaultRules(std::string file = {}) : file_(std::move(file)) {}
+    Fault match(const std::string& path);
+
+  private:
+    struct Rule {
+        std::string glob;
+        Fault fault;
+    };
+    void reloadIfChanged();
+
+    std::string file_;
+    std::mutex mutex_;
+    long long stamp_ = -1;
+    std::vector<Rule> rules_;
+};
+
+}  // namespace listing

@@ -1,0 +1,324 @@
+#include "site_server.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+
+#include "base/datetime.h"
+#include "download/area_table.h"
+#include "slot_page.h"
+
+namespace listing {
+
+namespace {
+
+constexpr const char* kHtml = "text/html; charset=Shift_JIS";
+constexpr int kWindowDays = 29;
+constexpr size_t kThreads = 64;  // stalled and dripping pages each hold one
+
+std::string ShortBody(const std::string& words) {
+    return "<HTML><BODY>" + words + "</BODY></HTML>\r\n";
+}
+
+// An error page of about 1 KB, as a real server's would be.
+std::string LargeErrorBody() {
+    std::string body =
+        "<HTML><HEAD><TITLE>500 Internal Server Error</TITLE></HEAD><BODY>\r\n"
+        "<H1>Internal Server Error</H1>\r\n<P>サーバーで問題が発生しました。</P>\r\n";
+    while (body.size() < 1000) body += "<!-- padding padding padding padding padding -->\r\n";
+    return body + "</BODY></HTML>\r\n";
+}
+
+// 1 x 1 transparent GIF for the marker images.
+const char kGif[] =
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01"
+    "\x00\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b";
+
+// The socket of this request's connection, found by its two ends.
+int ConnectionSocket(const httplib::Request& req, int serverPort) {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return -1;
+    int found = -1;
+    while (dirent* e = ::readdir(dir)) {
+        const int fd = std::atoi(e->d_name);
+        if (fd <= 2) continue;
+        sockaddr_in local{}, peer{};
+        socklen_t len = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) continue;
+        if (local.sin_family != AF_INET || ntohs(local.sin_port) != serverPort) continue;
+        len = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
+        if (ntohs(peer.sin_port) == req.remote_port) {
+            found = fd;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Closes the connection with a TCP reset. The descriptor number stays taken (by an unconnected
+// socket) so the server's own close cannot hit another connection.
+void ResetConnection(const httplib::Request& req, int serverPort) {
+    const int fd = ConnectionSocket(req, serverPort);
+    if (fd < 0) return;
+    linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    const int placeholder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (placeholder >= 0) {
+        ::dup2(placeholder, fd);
+        ::close(placeholder);
+    }
+}
+
+int AreaIndex(const std::string& code) {
+    for (int i = 0; i < kestrel::kAreaCount; ++i) {
+        if (code == kestrel::AreaCodes[i]) return i;
+    }
+    return -1;
+}
+
+std::string Mmdd(int64_t day) { return kestrel::FormatMmdd(static_cast<kestrel::TDateTime>(day)); }
+
+}  // namespace
+
+class ListingSite::Impl {
+  public:
+    Impl(ListingSite& site, const SiteOptions& options)
+        : site_(site), rules_(options.rulesFile), log_(options.log) {
+        server_.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+        server_.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(AreaList(), kHtml);
+            logRequest(req, res.status, {});
+        });
+        server_.Get(R"(/([a-z]+)/)", [this](const httplib::Request& req, httplib::Response& res) {
+            const int area = AreaIndex(req.matches[1]);
+            if (area < 0) return notFound(req, res);
+            res.set_content(DayList(area), kHtml);
+            logRequest(req, res.status, {});
+        });
+        server_.Get(
+            R"(/([a-z]+)/table/(\d{4})(\d{2})tb\.htm)",
+            [this](const httplib::Request& req, httplib::Response& res) { page(req, res); });
+        server_.Get(R"(/img/.*\.gif)", [this](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::string(kGif, sizeof kGif - 1), "image/gif");
+            logRequest(req, res.status, {});
+        });
+        server_.Get(R"(/prog/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(ShortBody("番組の詳しい内容はありません。"), kHtml);
+            logRequest(req, res.status, {});
+        });
+        // Our handlers log themselves and always give a body; this is an address no route took.
+        server_.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
+            if (!res.body.empty()) return;
+            res.set_content(ShortBody(std::to_string(res.status)), kHtml);
+            logRequest(req, res.status, {});
+        });
+    }
+
+    int bind(int port) {
+        port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1")
+                          : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
+        return port_;
+    }
+    bool serve() { return server_.listen_after_bind(); }
+    void stop() {
+        stopping_.store(true);
+        server_.stop();
+    }
+
+  private:
+    void notFound(const httplib::Request& req, httplib::Response& res) {
+        res.status = 404;
+        res.set_content(ShortBody("404 Not Found"), kHtml);
+        logRequest(req, 404, {});
+    }
+
+    // Sleeps up to ms, in slices so a stopping server does not wait for it.
+    bool nap(long ms) {
+        for (long slept = 0; slept < ms && !stopping_.load(); slept += 50) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50L, ms - slept)));
+        }
+        return !stopping_.load();
+    }
+
+    Fault faultFor(const httplib::Request& req) {
+        if (req.has_param("fault")) {
+            Fault f;
+            f.mode = ParseFaultMode(req.get_param_value("fault")).value_or(FaultMode::None);
+            if (req.has_param("a")) f.a = std::atol(req.get_param_value("a").c_str());
+            if (req.has_param("b")) f.b = std::atol(req.get_param_value("b").c_str());
+            return f;
+        }
+        return rules_.match(req.path.substr(1));
+    }
+
+    void page(const httplib::Request& req, httplib::Response& res) {
+        const int area = AreaIndex(req.matches[1]);
+        const int slot = SlotIndex(req.matches[3]);
+        int64_t day = -1;
+        for (int i = 0; i < kWindowDays; ++i) {
+            if (Mmdd(site_.windowStart_ + i) == req.matches[2]) day = site_.windowStart_ + i;
+        }
+        if (area < 0 || slot < 0 || day < 0) return notFound(req, res);
+
+        const Fault fault = faultFor(req);
+        const std::string html = SlotPage(site_.schedule_, area, day, slot,
+                                          "http://127.0.0.1:" + std::to_string(port_) + "/");
+        switch (fault.mode) {
+            case FaultMode::None:
+                res.set_content(html, kHtml);
+                break;
+            case FaultMode::NotFound:
+                res.status = 404;
+                res.set_content(ShortBody("404 Not Found"), kHtml);
+                break;
+            case FaultMode::ServerError:
+                res.status = 500;
+                res.set_content(LargeErrorBody(), kHtml);
+                break;
+            case FaultMode::Short:
+                res.set_content(ShortBody("ただいま調整中です。"), kHtml);
+                break;
+            case FaultMode::Stall: {
+                const long ms = fault.a >= 0 ? fault.a : 60000;
+                res.set_content_provider(
+                    html.size(), kHtml, [this, ms](size_t, size_t, httplib::DataSink&) {
+                        nap(ms);
+                        return false;  // closes the connection with nothing sent
+                    });
+                break;
+            }
+            case FaultMode::Drip: {
+                const size_t each = fault.a > 0 ? static_cast<size_t>(fault.a) : 64;
+                const long gap = fault.b >= 0 ? fault.b : 100;
+                res.set_content_provider(
+                    html.size(), kHtml,
+                    [this, html, each, gap](size_t offset, size_t, httplib::DataSink& sink) {
+                        if (offset > 0 && !nap(gap)) return false;
+                        return sink.write(html.data() + offset,
+                                          std::min(each, html.size() - offset));
+                    });
+                break;
+            }
+            case FaultMode::Reset: {
+                const size_t cut = fault.a >= 0
+                                       ? std::min(static_cast<size_t>(fault.a), html.size())
+                                       : html.size() / 2;
+                res.set_content_provider(
+                    html.size(), kHtml,
+                    [this, html, cut, &req](size_t offset, size_t, httplib::DataSink& sink) {
+                        if (offset < cut) return sink.write(html.data() + offset, cut - offset);
+                        nap(100);  // let the part sent arrive before the reset
+                        ResetConnection(req, port_);
+                        return false;
+                    });
+                break;
+            }
+        }
+        logRequest(req, res.status, fault);
+    }
+
+    std::string AreaList() const {
+        std::string html =
+            "<HTML><HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+            "charset=Shift_JIS\"><TITLE>番組表 地域一覧</TITLE></HEAD><BODY>\r\n"
+            "<H1>番組表</H1>\r\n<P>地域を選んでください。</P>\r\n<UL>\r\n";
+        for (int a = 0; a < kestrel::kAreaCount; ++a) {
+            html += "<LI><A HREF=\"/" + std::string(kestrel::AreaCodes[a]) + "/\">" +
+                    kestrel::AreaNames[a] + "</A>\r\n";
+        }
+        return html + "</UL>\r\n</BODY></HTML>\r\n";
+    }
+
+    std::string DayList(int area) const {
+        std::string html =
+            "<HTML><HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+            "charset=Shift_JIS\"><TITLE>" +
+            std::string(kestrel::AreaNames[area]) + "の番組表</TITLE></HEAD><BODY>\r\n<H1>" +
+            kestrel::AreaNames[area] + "の番組表</H1>\r\n<TABLE BORDER=1>\r\n";
+        for (int i = 0; i < kWindowDays; ++i) {
+            const int64_t day = site_.windowStart_ + i;
+            const kestrel::DateParts d = kestrel::DecodeDate(static_cast<kestrel::TDateTime>(day));
+            html += "<TR><TD>" + std::to_string(d.month) + "月" + std::to_string(d.day) + "日</TD>";
+            for (int s = 0; s < kSlotCount; ++s) {
+                html += "<TD><A HREF=\"table/" + Mmdd(day) + kestrel::SlotCodes[s] + "tb.htm\">" +
+                        std::to_string(kSlotHours[s]) + "時</A></TD>";
+            }
+            html += "</TR>\r\n";
+        }
+        return html + "</TABLE>\r\n<P><A HREF=\"/\">地域一覧へ</A></P>\r\n</BODY></HTML>\r\n";
+    }
+
+    void logRequest(const httplib::Request& req, int status, const Fault& fault) {
+        std::string names;
+        for (const auto& [name, value] : req.headers) {
+            if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+                name == "LOCAL_PORT") {
+                continue;  // the library's own notes, not sent by the client
+            }
+            names += (names.empty() ? "" : ",") + name;
+        }
+        const std::string via = req.get_header_value("Via");
+        std::string target = req.path;
+        if (!req.params.empty()) {
+            target += "?";
+            for (const auto& [k, v] : req.params) target += k + "=" + v + "&";
+            target.pop_back();
+        }
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+        std::lock_guard<std::mutex> lock(logMutex_);
+        std::fprintf(log_, "%s %s:%d %s %s %d fault=%s via=\"%s\" headers=%s\n", stamp,
+                     req.remote_addr.c_str(), req.remote_port, req.method.c_str(), target.c_str(),
+                     status < 0 ? 200 : status, FaultName(fault.mode),
+                     via.empty() ? "-" : via.c_str(), names.c_str());
+        std::fflush(log_);
+    }
+
+    ListingSite& site_;
+    httplib::Server server_;
+    FaultRules rules_;
+    std::FILE* log_;
+    std::mutex logMutex_;
+    std::atomic<bool> stopping_{false};
+    int port_ = 0;
+};
+
+ListingSite::ListingSite(const SiteOptions& options)
+    : schedule_(options.seed),
+      windowStart_(options.today -
+                   kestrel::DayOfWeek(static_cast<kestrel::TDateTime>(options.today))) {
+    impl_ = std::make_unique<Impl>(*this, options);
+}
+
+ListingSite::~ListingSite() = default;
+
+int ListingSite::bind(int port) { return impl_->bind(port); }
+bool ListingSite::serve() { return impl_->serve(); }
+void ListingSite::stop() { impl_->stop(); }
+
+std::string GroundTruth(const Schedule& schedule, int area, int64_t windowStart) {
+    const std::vector<std::string> channels = schedule.channels(area);
+    const Minute from = SlotFirstMinute(windowStart, 0);
+    const Minute to = SlotLastMinute(windowStart + kWindowDays - 1, kSlotCount - 1);
+    std::string out;
+    for (const Programme& p : schedule.programmes(area, from, to)) {
+        if (p.offAir) continue;
+        out += std::string(kestrel::AreaCodes[area]) + "," +
+               channels[static_cast<size_t>(p.channel)] + "," + FormatMinute(p.start) + "," +
+               FormatMinute(p.end) + "," + TitleWithMarkers(p) + "\r\n";
+    }
+    return out;
+}
+
+}  // namespace listing
