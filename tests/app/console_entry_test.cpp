@@ -58,9 +58,10 @@ TEST_F(ConsoleEntryTest, RunWritesItsLinesToTheHostLogAndEndsWithZero) {
     ASSERT_EQ(Run(), 0);
     std::string log = Log();
     EXPECT_EQ(log.rfind("--- START ---\t", 0), 0u) << log;
-    EXPECT_NE(log.find("\r\nVersion 1.0.9.0\r\nケストレルプラグイン\r\n--- END ---\t"),
-              std::string::npos);
-    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    EXPECT_NE(log.find("\r\nVersion 1.0.9.0\r\nケストレルプラグイン\r\n"), std::string::npos);
+    const auto end = log.rfind("--- END ---\t");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(log.find("\r\n", end), log.size() - 2);  // the last line, ended by CR LF
     EXPECT_NE(output.find(U8(u8"status: 終了処理中")), std::string::npos) << output;
     EXPECT_NE(output.find("progress: 100"), std::string::npos);
 }
