@@ -93,7 +93,8 @@ TEST_F(WineTest, RunWritesItsLogLinesAndEndsByItself) {
     EXPECT_TRUE(OnlyCrLfLineEnds(log));
 
     const std::vector<std::string> lines = SplitCrLf(log);
-    ASSERT_EQ(lines.size(), 4u) << SjisToUtf8(log);
+    // START, Version, the product line, the download stage's two lines, END.
+    ASSERT_EQ(lines.size(), 6u) << SjisToUtf8(log);
     std::smatch start;
     ASSERT_TRUE(std::regex_match(
         lines[0], start, std::regex("--- START ---\t(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)")))
@@ -105,8 +106,8 @@ TEST_F(WineTest, RunWritesItsLogLinesAndEndsByItself) {
     EXPECT_EQ(lines[2], "ケストレルプラグイン");
     // The end time is in the regional long time format; Japanese has no leading zero.
     EXPECT_TRUE(std::regex_match(
-        lines[3], std::regex("--- END ---\t\\d{4}-\\d\\d-\\d\\d\t\\d{1,2}:\\d\\d:\\d\\d")))
-        << lines[3];
+        lines[5], std::regex("--- END ---\t\\d{4}-\\d\\d-\\d\\d\t\\d{1,2}:\\d\\d:\\d\\d")))
+        << lines[5];
 }
 
 // With the name taken, neither a run nor the About box starts, and nothing is logged.
