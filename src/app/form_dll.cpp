@@ -53,9 +53,7 @@ void TFormDLL::FormActivate() {
     view_.close();
 }
 
-void TFormDLL::FormClose() {
-    state_.StopFlag = true;
-}
+void TFormDLL::FormClose() { state_.StopFlag = true; }
 
 void TFormDLL::RunPipeline() {
     struct ButtonsOff {

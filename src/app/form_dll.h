@@ -17,7 +17,7 @@ namespace kestrel {
 extern const char* const kProductTitle;  // "ケストレルプラグイン"
 
 class TFormDLL {
-public:
+  public:
     explicit TFormDLL(ProgressView& view);
     ~TFormDLL();
     TFormDLL(const TFormDLL&) = delete;
@@ -46,7 +46,7 @@ public:
     using Stage = std::function<void(TFormDLL&)>;
     void SetStages(std::array<Stage, 4> stages) { stages_ = std::move(stages); }
 
-private:
+  private:
     void EndOfRun();
     void DisableRunButtons();
 

@@ -22,7 +22,7 @@ const char* const kGridFileName = "kestrel.csv";
 const char* const kParseWorkFileName = "kestrel.dat";
 
 class ParseStage {
-public:
+  public:
     explicit ParseStage(TFormDLL& form)
         : form_(form),
           state_(form.State()),
@@ -50,7 +50,7 @@ public:
         }
     }
 
-private:
+  private:
     bool stopped() const { return state_.StopFlag || state_.SkipFlag; }
 
     void area(const std::string& code) {
@@ -67,7 +67,8 @@ private:
         platform::Fs().listFolder(folder, files);
         for (const platform::DirEntry& file : files) {
             if (stopped()) break;
-            if ((file.attributes & platform::kAttrDirectory) || !IsCachePageName(file.name)) continue;
+            if ((file.attributes & platform::kAttrDirectory) || !IsCachePageName(file.name))
+                continue;
             const std::string path = folder + file.name;
             if (fetched_.count(UpperAscii(path))) page(path, file.name);
             platform::Ui().pump();

@@ -14,7 +14,7 @@ namespace kestrel {
 namespace {
 
 class BuildStage {
-public:
+  public:
     explicit BuildStage(TFormDLL& form)
         : form_(form),
           state_(form.State()),
@@ -40,7 +40,7 @@ public:
         for (const char* code : AreaCodes) platform::Fs().removeFile(temp_ + code + ".dat");
     }
 
-private:
+  private:
     bool stopped() const { return state_.StopFlag || state_.SkipFlag; }
 
     void dataSet(int n) {

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 class ConsoleEntryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = fs::temp_directory_path() /
                ("kestrel-entry-" + std::to_string(::getpid()) + "-" +
@@ -82,7 +82,8 @@ TEST_F(ConsoleEntryTest, AboutSwitchInAnyCaseShowsTheVersionTextsOnly) {
     for (const char* arg : {"/c", "/C"}) {
         SCOPED_TRACE(arg);
         ASSERT_EQ(Run(arg), 0);
-        EXPECT_NE(output.find(U8(u8"ケストレルプラグイン\nバージョン 1.0.9.0\n作者 ")), std::string::npos);
+        EXPECT_NE(output.find(U8(u8"ケストレルプラグイン\nバージョン 1.0.9.0\n作者 ")),
+                  std::string::npos);
         EXPECT_FALSE(fs::exists(root / "host" / "olm.log"));
     }
     for (const char* arg : {"/x", "c"}) {

@@ -12,7 +12,7 @@ namespace {
 
 // Records what the run shows, in order.
 class RecordingView : public ProgressView {
-public:
+  public:
     std::vector<std::string> events;
     std::map<RunButton, bool> enabled{{RunButton::Play, false}, {RunButton::Pause, true},
                                       {RunButton::Skip, true},  {RunButton::Stop, true},
@@ -42,7 +42,7 @@ public:
 };
 
 class FormDllTest : public ::testing::Test {
-protected:
+  protected:
     FormDllTest() {
         clock.value = EncodeDate(2005, 1, 6) + EncodeTime(7, 30);
         fs.files[kHostConfigFile] = "[TSetup.DataList_Items]\r\nCount=2\r\n";
@@ -70,17 +70,15 @@ protected:
 };
 
 TEST_F(FormDllTest, FirstActivationRunsTheStagesWithTheirTextsAndCloses) {
-    form.SetStages({[&](TFormDLL&) { ran.push_back("purge"); },
-                    [&](TFormDLL&) { ran.push_back("download"); },
-                    [&](TFormDLL&) { ran.push_back("parse"); },
-                    [&](TFormDLL&) { ran.push_back("build"); }});
+    form.SetStages(
+        {[&](TFormDLL&) { ran.push_back("purge"); }, [&](TFormDLL&) { ran.push_back("download"); },
+         [&](TFormDLL&) { ran.push_back("parse"); }, [&](TFormDLL&) { ran.push_back("build"); }});
     Activate();
     EXPECT_EQ(ran, (std::vector<std::string>{"purge", "download", "parse", "build"}));
-    EXPECT_EQ(view.events,
-              (std::vector<std::string>{"repaint", "status 番組表をダウンロード中", "progress 0",
-                                        "status 番組表を解析中", "progress 50",
-                                        "status 番組表を作成中", "progress 100",
-                                        "status 終了処理中", "close"}));
+    EXPECT_EQ(view.events, (std::vector<std::string>{
+                               "repaint", "status 番組表をダウンロード中", "progress 0",
+                               "status 番組表を解析中", "progress 50", "status 番組表を作成中",
+                               "progress 100", "status 終了処理中", "close"}));
     EXPECT_EQ(form.State().DataSetCount, 2);
     EXPECT_EQ(form.State().DataDir, "C:\\Host\\Plugin\\..");
     EXPECT_EQ(Log(),
@@ -93,8 +91,8 @@ TEST_F(FormDllTest, FirstActivationRunsTheStagesWithTheirTextsAndCloses) {
 
 TEST_F(FormDllTest, LaterActivationsStartNoSecondRun) {
     int runs = 0;
-    form.SetStages({[&](TFormDLL&) { ++runs; }, [](TFormDLL&) {}, [](TFormDLL&) {},
-                    [](TFormDLL&) {}});
+    form.SetStages(
+        {[&](TFormDLL&) { ++runs; }, [](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}});
     Activate();
     Activate();
     EXPECT_EQ(runs, 1);
@@ -125,8 +123,7 @@ TEST_F(FormDllTest, StoppedRunPassesEveryStageAndDeletesTheFetchedPages) {
 
 TEST_F(FormDllTest, RunThatIsNotStoppedDeletesNothing) {
     fs.files["D:\\p.htm"] = "page";
-    form.SetStages({[](TFormDLL&) {},
-                    [](TFormDLL& f) { f.State().FetchedPages = {"D:\\p.htm"}; },
+    form.SetStages({[](TFormDLL&) {}, [](TFormDLL& f) { f.State().FetchedPages = {"D:\\p.htm"}; },
                     [](TFormDLL&) {}, [](TFormDLL&) {}});
     Activate();
     EXPECT_TRUE(fs.fileExists("D:\\p.htm"));

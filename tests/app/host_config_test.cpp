@@ -8,7 +8,7 @@ namespace kestrel {
 namespace {
 
 class HostConfigTest : public ::testing::Test {
-protected:
+  protected:
     void SetIni(const std::string& text) { fs.files[kHostConfigFile] = text; }
 
     testing::MemoryFileSystem fs;
@@ -116,7 +116,7 @@ TEST_F(HostConfigTest, SplitsBrowserProxyValues) {
         {"HTTP=hostB:3128", "hostB", "3128", true},
         {"ftp=hostF:21", "ftp=hostF", "21", true},  // no http= entry: first colon
         {"http=hostB:8080", "hostB", "8080", true},
-        {"hostA", "", "", false},                   // no colon: direct
+        {"hostA", "", "", false},  // no colon: direct
         {"", "", "", false},
         {"host:80:90", "host", "80:90", true},
     };

@@ -8,10 +8,8 @@ namespace kestrel {
 namespace {
 
 class LogFileTest : public ::testing::Test {
-protected:
-    LogFileTest() {
-        clock.value = EncodeDate(2005, 1, 6) + EncodeTime(7, 30, 5);
-    }
+  protected:
+    LogFileTest() { clock.value = EncodeDate(2005, 1, 6) + EncodeTime(7, 30, 5); }
     std::string Text(const std::string& path) { return fs.files[path]; }
 
     testing::MemoryFileSystem fs;

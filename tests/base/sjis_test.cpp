@@ -49,8 +49,8 @@ TEST(Sjis, StrToIntDef) {
         const char* text;
         int value;
     };
-    const Case cases[] = {{"30", 30}, {" 0 ", 0}, {"-5", -5}, {"+7", 7}, {"abc", 60},
-                          {"", 60},   {"3x", 60}, {"99999999999", 60}};
+    const Case cases[] = {{"30", 30},  {" 0 ", 0}, {"-5", -5}, {"+7", 7},
+                          {"abc", 60}, {"", 60},   {"3x", 60}, {"99999999999", 60}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(StrToIntDef(c.text, 60), c.value);

@@ -22,10 +22,9 @@ TEST(PosixPath, ConvertsSeparatorsButNotSecondBytes) {
 }
 
 class PosixFsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("kestrel-fs-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() / ("kestrel-fs-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         base = FromPosixPath(dir.string()) + "\\";
     }
@@ -60,8 +59,10 @@ TEST_F(PosixFsTest, WritesAppendsReplacesAndLists) {
     EXPECT_TRUE(fs.listFolder(base, entries));
     ASSERT_EQ(entries.size(), 2u);
     for (const DirEntry& e : entries) {
-        if (e.name == "Cache") EXPECT_TRUE(e.attributes & kAttrDirectory);
-        else EXPECT_EQ(e.size, 5u);
+        if (e.name == "Cache")
+            EXPECT_TRUE(e.attributes & kAttrDirectory);
+        else
+            EXPECT_EQ(e.size, 5u);
     }
     EXPECT_TRUE(fs.removeFile(a));
     EXPECT_FALSE(fs.removeFile(a));

@@ -9,7 +9,7 @@ namespace kestrel {
 namespace {
 
 class TextFileTest : public ::testing::Test {
-protected:
+  protected:
     testing::MemoryFileSystem fs;
     platform::ScopedServices scope{{.fs = &fs}};
 };

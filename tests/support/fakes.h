@@ -12,7 +12,7 @@ namespace kestrel::testing {
 
 // Files in memory, keyed by path exactly as the core builds it.
 class MemoryFileSystem : public platform::FileSystem {
-public:
+  public:
     std::map<std::string, std::string> files;
     std::set<std::string> folders;
     std::set<std::string> unwritable;  // paths whose writes fail
@@ -52,7 +52,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static std::string Strip(std::string p) {
         while (EndsWithPathDelimiter(p)) p.pop_back();
         return p;
@@ -60,7 +60,7 @@ private:
 };
 
 class FixedClock : public platform::Clock {
-public:
+  public:
     TDateTime value = 0;
     uint64_t ticks = 0;
     TDateTime now() override { return value; }
@@ -68,7 +68,7 @@ public:
 };
 
 class MapRegistry : public platform::Registry {
-public:
+  public:
     std::map<std::string, std::map<std::string, std::string>> strings;
     std::map<std::string, std::map<std::string, long long>> integers;
 
@@ -100,7 +100,7 @@ public:
 };
 
 class FixedProcess : public platform::Process {
-public:
+  public:
     std::string program = "C:\\Host\\Plugin\\kestrel.exe";
     std::string temp = "C:\\Temp\\";
     std::string programFileName() override { return program; }

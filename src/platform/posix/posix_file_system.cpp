@@ -129,8 +129,10 @@ bool PosixFileSystem::listFolder(const std::string& folder, std::vector<DirEntry
         entry.name = name;
         entry.size = static_cast<uint64_t>(st.st_size);
         entry.modified = FromTimeT(st.st_mtime);
-        if (S_ISDIR(st.st_mode)) entry.attributes |= kAttrDirectory;
-        else entry.attributes |= kAttrArchive;
+        if (S_ISDIR(st.st_mode))
+            entry.attributes |= kAttrDirectory;
+        else
+            entry.attributes |= kAttrArchive;
         if (name[0] == '.') entry.attributes |= kAttrHidden;
         if ((st.st_mode & S_IWUSR) == 0) entry.attributes |= kAttrReadOnly;
         entries.push_back(std::move(entry));
