@@ -168,7 +168,7 @@ TEST_F(BuildStageTest, MergeKeepsWhatTheDataSetFileHolds) {
     EXPECT_EQ(ds[1].title, "長いタイトルのまま");  // a shorter text never replaces
     EXPECT_EQ(ds[1].memo, "memo");
     EXPECT_EQ(ds[1].end, kDay + 0.6);    // an end of 0 keeps the end
-    EXPECT_EQ(ds[1].flag, 1);            // bits are only added
+    EXPECT_EQ(ds[1].flag, 0);            // the area file's flag does not load either
     EXPECT_EQ(ds[2].channel, "ＴＢＳ");  // untouched
     EXPECT_EQ(ds[2].flag, 0);            // loaded without flag: written empty
     EXPECT_EQ(ds[3].channel, "日本テレビ");
