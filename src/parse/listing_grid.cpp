@@ -105,7 +105,8 @@ void ListingGrid::appendBold(std::string_view piece) {
     while (p < BoldText.size()) {
         for (size_t i = 0; i < kImageMarkers.size(); ++i) {
             const ImageMarker& m = kImageMarkers[i];
-            if (m.once && !markerSeen_[i] && BoldText.compare(p, m.marker.size(), m.marker) == 0) {
+            if (m.once && !markerSeen_[i] && BoldText[p] == m.marker[0] &&
+                BoldText.compare(p, m.marker.size(), m.marker) == 0) {
                 markerSeen_[i] = true;
             }
         }
@@ -117,41 +118,42 @@ void ListingGrid::appendBold(std::string_view piece) {
 }
 
 void ListingGrid::handleTag(const THTMLTag& tag) {
-    const std::string& name = tag.Name;
-    if (name == "TABLE") {
+    using namespace std::string_view_literals;
+    std::string_view name = tag.Name;
+    if (name == "TABLE"sv) {
         InTable = true;
         InRow = InCell = InBold = false;
-    } else if (name == "/TABLE") {
+    } else if (name == "/TABLE"sv) {
         InTable = false;
         InBold = false;
-    } else if (name == "TR") {
+    } else if (name == "TR"sv) {
         if (!InTable) return;
         Column = firstFreeColumn(0);
         InRow = true;
-    } else if (name == "/TR") {
+    } else if (name == "/TR"sv) {
         if (!InRow) return;
         InRow = false;
         InBold = false;
         Column = 0;
         ++Row;
-    } else if (name == "TD" || name == "TH") {
+    } else if (name == "TD"sv || name == "TH"sv) {
         if (!InRow) return;
         InCell = true;
         InBold = false;
         readSpans(tag);
-    } else if (name == "/TD" || name == "/TH") {
+    } else if (name == "/TD"sv || name == "/TH"sv) {
         writeCell();
-    } else if (name == "B" || name == "/B") {
-        if (InCell) InBold = name == "B";
-    } else if (name == "A") {
+    } else if (name == "B"sv || name == "/B"sv) {
+        if (InCell) InBold = name == "B"sv;
+    } else if (name == "A"sv) {
         if (!InCell) return;
         for (const THTMLParam& p : tag.Params) {
-            if (p.Name == "HREF") takeLink(p.Value);
+            if (p.Name == "HREF"sv) takeLink(p.Value);
         }
-    } else if (name == "IMG") {
+    } else if (name == "IMG"sv) {
         if (!InCell) return;
         for (const THTMLParam& p : tag.Params) {
-            if (p.Name == "SRC") takeImage(p.Value);
+            if (p.Name == "SRC"sv) takeImage(p.Value);
         }
     }
 }
@@ -162,9 +164,10 @@ void ListingGrid::readSpans(const THTMLTag& tag) {
         return;
     }
     // A span the tag does not name keeps its value from the cell before.
+    using namespace std::string_view_literals;
     for (const THTMLParam& p : tag.Params) {
-        if (p.Name == "ROWSPAN") RowSpan = SpanValue(p.Value);
-        if (p.Name == "COLSPAN") ColSpan = SpanValue(p.Value);
+        if (p.Name == "ROWSPAN"sv) RowSpan = SpanValue(p.Value);
+        if (p.Name == "COLSPAN"sv) ColSpan = SpanValue(p.Value);
     }
 }
 
