@@ -8,7 +8,7 @@
 namespace kestrel {
 
 class Application {
-public:
+  public:
     using ExceptionHook = std::function<void(const std::exception&)>;
 
     static Application& instance();
@@ -19,7 +19,7 @@ public:
     // Event handlers end here when an exception leaves them; no dialog is ever shown.
     void handleException(const std::exception& e);
 
-private:
+  private:
     std::string title_;
     ExceptionHook hook_;
 };

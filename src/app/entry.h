@@ -9,7 +9,7 @@ namespace kestrel {
 // The front end's windows: each call creates its main window and runs the message loop until
 // that window closes.
 class UiShell {
-public:
+  public:
     virtual ~UiShell() = default;
     virtual void setApplicationTitle(const std::string& title) = 0;
     virtual void runAboutBox() = 0;

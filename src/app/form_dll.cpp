@@ -11,7 +11,17 @@ namespace kestrel {
 const char* const kProductTitle = "ケストレルプラグイン";
 
 TFormDLL::TFormDLL(ProgressView& view)
-    : view_(view), stages_{PurgeCache, DownloadListings, ParseListings, BuildDataSets} {}
+    : view_(view),
+      mas_(MasTableSettings()),
+      sub_(SubTableSettings()),
+      stages_{PurgeCache, DownloadListings, ParseListings, BuildDataSets} {
+    mas_.SetOnFilterRecord(
+        [this](ProgrammeTable& table, bool& accept) { kbmMemTableMasFilterRecord(table, accept); });
+}
+
+void TFormDLL::kbmMemTableMasFilterRecord(ProgrammeTable& table, bool& accept) {
+    accept = ChannelFilter.empty() || table.ReadText("TVChannel") == ChannelFilter;
+}
 
 TFormDLL::~TFormDLL() { Application::instance().setExceptionHook(nullptr); }
 
@@ -43,9 +53,7 @@ void TFormDLL::FormActivate() {
     view_.close();
 }
 
-void TFormDLL::FormClose() {
-    state_.StopFlag = true;
-}
+void TFormDLL::FormClose() { state_.StopFlag = true; }
 
 void TFormDLL::RunPipeline() {
     struct ButtonsOff {

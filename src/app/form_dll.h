@@ -10,13 +10,14 @@
 #include "app/log_file.h"
 #include "app/progress_view.h"
 #include "app/run_state.h"
+#include "table/programme_table.h"
 
 namespace kestrel {
 
 extern const char* const kProductTitle;  // "ケストレルプラグイン"
 
 class TFormDLL {
-public:
+  public:
     explicit TFormDLL(ProgressView& view);
     ~TFormDLL();
     TFormDLL(const TFormDLL&) = delete;
@@ -33,17 +34,27 @@ public:
     TLogFile& LogFile1() { return log_; }
     void Log(const std::string& text, bool isError = false) { log_.Log(text, isError); }
 
+    // The parse table of the parse stage and the data set table of the build stage, and the area
+    // table of both.
+    ProgrammeTable& kbmMemTableMas() { return mas_; }
+    ProgrammeTable& kbmMemTableSub() { return sub_; }
+    // The channel the data set table lets through while filtered; empty lets every record pass.
+    std::string ChannelFilter;
+    void kbmMemTableMasFilterRecord(ProgrammeTable& table, bool& accept);
+
     // The four stages in run order; tests put their own in place.
     using Stage = std::function<void(TFormDLL&)>;
     void SetStages(std::array<Stage, 4> stages) { stages_ = std::move(stages); }
 
-private:
+  private:
     void EndOfRun();
     void DisableRunButtons();
 
     ProgressView& view_;
     RunState state_;
     TLogFile log_;
+    ProgrammeTable mas_;
+    ProgrammeTable sub_;
     std::array<Stage, 4> stages_;
 };
 

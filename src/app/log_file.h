@@ -7,7 +7,7 @@
 namespace kestrel {
 
 class TLogFile {
-public:
+  public:
     TLogFile() = default;
     ~TLogFile();
     TLogFile(const TLogFile&) = delete;
@@ -20,7 +20,7 @@ public:
 
     bool Log(const std::string& text, bool isError = false);
 
-private:
+  private:
     void WriteHeader();
     void WriteEnd();
     bool AppendLine(const std::string& line);

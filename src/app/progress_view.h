@@ -8,7 +8,7 @@ namespace kestrel {
 enum class RunButton { Play, Pause, Skip, Stop, Home, About };
 
 class ProgressView {
-public:
+  public:
     virtual ~ProgressView() = default;
     virtual void setStatus(const std::string& text) = 0;  // status line (Label1)
     virtual std::string status() const = 0;

@@ -7,13 +7,13 @@
 namespace kestrel {
 
 class KestrelError : public std::runtime_error {
-public:
+  public:
     explicit KestrelError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // A value that cannot become a date or a time.
 class ConvertError : public KestrelError {
-public:
+  public:
     using KestrelError::KestrelError;
 };
 

@@ -21,8 +21,8 @@ bool IniFindValue(std::string_view text, std::string_view section, std::string_v
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             auto close = line.find(']');
-            std::string name = Trim(line.substr(1, close == std::string::npos ? std::string::npos
-                                                                              : close - 1));
+            std::string name =
+                Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             inSection = SameTextAscii(name, wantSection);
             continue;
         }

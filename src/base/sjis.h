@@ -7,7 +7,9 @@
 namespace kestrel {
 
 // First byte of a double-byte character in code page 932.
-inline bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+inline bool IsLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 // Bytes 0x00 to 0x20 removed from both ends.
 std::string Trim(std::string_view s);

@@ -1,8 +1,125 @@
+// The parse stage: every page fetched in this run becomes programme records, and each area's
+// records become its area file in the temporary folder.
+#include <unordered_set>
+
 #include "app/form_dll.h"
 #include "app/stages.h"
+#include "base/error.h"
+#include "base/sjis.h"
+#include "download/area_table.h"
+#include "parse/convert_grid.h"
+#include "parse/finish_area.h"
+#include "parse/grid_file.h"
+#include "parse/page_name.h"
+#include "platform/services.h"
+#include "platform/temp_folder.h"
 
 namespace kestrel {
 
-void ParseListings(TFormDLL&) {}
+namespace {
+
+const char* const kGridFileName = "kestrel.csv";
+const char* const kParseWorkFileName = "kestrel.dat";
+
+class ParseStage {
+  public:
+    explicit ParseStage(TFormDLL& form)
+        : form_(form),
+          state_(form.State()),
+          mas_(form.kbmMemTableMas()),
+          sub_(form.kbmMemTableSub()),
+          temp_(platform::GetTempFolder()),
+          cache_(state_.DataDir + "\\Cache\\") {
+        for (const std::string& page : state_.FetchedPages) fetched_.insert(UpperAscii(page));
+        // Years are inferred against the window this run downloaded, not one computed anew
+        // after midnight.
+        windowStart_ = state_.WindowStart;
+        if (windowStart_ == 0) {
+            TDateTime today = DateOf(platform::Clk().now());
+            windowStart_ = today - DayOfWeek(today);
+        }
+    }
+
+    void run() {
+        std::vector<platform::DirEntry> areas;
+        platform::Fs().listFolder(cache_, areas);
+        for (const platform::DirEntry& entry : areas) {
+            if (stopped()) break;
+            area(entry.name);
+            platform::Ui().pump();
+        }
+    }
+
+  private:
+    bool stopped() const { return state_.StopFlag || state_.SkipFlag; }
+
+    void area(const std::string& code) {
+        if (mas_.Active()) mas_.Close();
+        const std::string workFile = temp_ + kParseWorkFileName;
+        platform::Fs().removeFile(workFile);
+        mas_.SetPersistentFile(workFile);
+        mas_.Open();
+        state_.SkipFlag = false;
+        form_.View().setDetail(AreaNameOf(code) + "解析中...");
+
+        const std::string folder = cache_ + code + "\\";
+        std::vector<platform::DirEntry> files;
+        platform::Fs().listFolder(folder, files);
+        for (const platform::DirEntry& file : files) {
+            if (stopped()) break;
+            if ((file.attributes & platform::kAttrDirectory) || !IsCachePageName(file.name))
+                continue;
+            const std::string path = folder + file.name;
+            if (fetched_.count(UpperAscii(path))) page(path, file.name);
+            platform::Ui().pump();
+        }
+        if (mas_.Active()) mas_.Close();
+
+        if (stopped()) return;
+        mas_.Open();
+        const std::string areaFile = temp_ + code + ".dat";
+        platform::Fs().removeFile(areaFile);
+        sub_.SetPersistentFile(areaFile);
+        sub_.Open();
+        FinishArea(mas_, sub_, channels_);
+        if (mas_.Active()) mas_.Close();
+        if (sub_.Active()) sub_.Close();
+    }
+
+    void page(const std::string& path, const std::string& name) {
+        const std::string grid = temp_ + kGridFileName;
+        if (WriteGridFile(path, grid) <= 0) return;
+        const PageDateSlot when = DecodePageName(name, windowStart_);
+        channels_.clear();
+        try {
+            ConvertGrid(grid, when.SlotHour, when.PageDate, channels_, mas_);
+        } catch (const ConvertError& e) {
+            // One bad value costs its page, not the run: the records read so far stay.
+            form_.Log(std::string(e.what()) + " (" + name + ")", true);
+        }
+        platform::Fs().removeFile(grid);
+    }
+
+    TFormDLL& form_;
+    RunState& state_;
+    ProgrammeTable& mas_;
+    ProgrammeTable& sub_;
+    const std::string temp_;
+    const std::string cache_;
+    std::unordered_set<std::string> fetched_;
+    TDateTime windowStart_ = 0;
+    std::vector<std::string> channels_;
+};
+
+}  // namespace
+
+void ParseListings(TFormDLL& form) {
+    form.State().SkipFlag = false;
+    struct ClearDetail {
+        TFormDLL& form;
+        ~ClearDetail() { form.View().setDetail(""); }
+    } clearDetail{form};
+    ParseStage(form).run();
+}
 
 }  // namespace kestrel

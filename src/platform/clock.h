@@ -7,10 +7,10 @@
 namespace kestrel::platform {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
-    virtual TDateTime now() = 0;        // local date and time
-    virtual uint64_t tickMs() = 0;      // monotonic milliseconds, cheap to read
+    virtual TDateTime now() = 0;    // local date and time
+    virtual uint64_t tickMs() = 0;  // monotonic milliseconds, cheap to read
 };
 
 }  // namespace kestrel::platform

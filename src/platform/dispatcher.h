@@ -7,7 +7,7 @@
 namespace kestrel::platform {
 
 class Dispatcher {
-public:
+  public:
     virtual ~Dispatcher() = default;
     // Handles what is pending and returns; cheap when called often (real work at most every few
     // milliseconds).

@@ -2,8 +2,11 @@
 // the native implementation turns them into POSIX paths.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/datetime.h"
@@ -26,8 +29,28 @@ struct DirEntry {
     TDateTime modified = 0;
 };
 
+// A file read front to back in pieces, so a large file never has to sit in memory whole.
+class FileReader {
+  public:
+    virtual ~FileReader() = default;
+    // Up to `capacity` bytes into buffer; count is 0 at the end of the file. False when reading
+    // fails.
+    virtual bool read(char* buffer, size_t capacity, size_t& count) = 0;
+};
+
+// A file written front to back in pieces. Nothing is promised about its content until finish()
+// has returned true; destroying an unfinished writer just closes the file.
+class FileWriter {
+  public:
+    virtual ~FileWriter() = default;
+    virtual bool write(std::string_view data) = 0;
+    // Writes out anything buffered, puts the data on disk (as writeFileDurable does) and closes
+    // the file; false when any write failed.
+    virtual bool finish() = 0;
+};
+
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
     virtual bool fileExists(const std::string& path) = 0;
     virtual bool folderExists(const std::string& path) = 0;
@@ -44,6 +67,13 @@ public:
     virtual bool writeFileDurable(const std::string& path, const std::string& data) = 0;
     // Opens for appending (creating it when missing), writes data, flushes and closes.
     virtual bool appendFile(const std::string& path, const std::string& data) = 0;
+
+    // Streaming access. The defaults go through readFile and writeFileDurable with the whole
+    // file in memory; real file systems override them.
+    // Opens the file for reading; nullptr when it cannot be opened.
+    virtual std::unique_ptr<FileReader> openReader(const std::string& path);
+    // Creates the file, or empties it when it exists; nullptr when it cannot be created.
+    virtual std::unique_ptr<FileWriter> createDurableWriter(const std::string& path);
 };
 
 }  // namespace kestrel::platform

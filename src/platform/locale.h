@@ -10,11 +10,11 @@ struct TimeFormat {
     bool twelveHour = false;
     std::string amMarker = "午前";  // Shift_JIS
     std::string pmMarker = "午後";
-    bool markerFirst = true;        // marker before the time
+    bool markerFirst = true;  // marker before the time
 };
 
 class Locale {
-public:
+  public:
     virtual ~Locale() = default;
     // Abbreviated weekday name, Sunday = 1 to Saturday = 7, as Shift_JIS text.
     virtual std::string shortDayName(int dayOfWeek) = 0;

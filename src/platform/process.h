@@ -6,7 +6,7 @@
 namespace kestrel::platform {
 
 class Process {
-public:
+  public:
     virtual ~Process() = default;
     virtual std::string programFileName() = 0;  // full path of the program file
     virtual std::string systemTempPath() = 0;   // as the system reports it, untrimmed

@@ -7,7 +7,7 @@
 namespace kestrel::platform {
 
 class Registry {
-public:
+  public:
     virtual ~Registry() = default;
     virtual bool keyExists(const std::string& key) = 0;
     // Absent, or of another type: nullopt.

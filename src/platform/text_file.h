@@ -7,7 +7,7 @@
 namespace kestrel::platform {
 
 class TextFile {
-public:
+  public:
     explicit TextFile(std::string path = {}) : path_(std::move(path)) {}
     void assign(std::string path) { path_ = std::move(path); }
     const std::string& path() const { return path_; }
@@ -22,7 +22,7 @@ public:
     // Writes out what was written; false when the file could not be written.
     bool close();
 
-private:
+  private:
     enum class Mode { Closed, Read, Write };
     std::string path_;
     Mode mode_ = Mode::Closed;

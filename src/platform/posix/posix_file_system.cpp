@@ -20,7 +20,7 @@ std::string Strip(const std::string& path) {
     return p;
 }
 
-bool WriteAll(int fd, const std::string& data) {
+bool WriteAll(int fd, std::string_view data) {
     size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -39,6 +39,49 @@ bool WriteWith(const std::string& path, const std::string& data, int flags, bool
     bool ok = WriteAll(fd, data) && (!durable || ::fsync(fd) == 0);
     return ::close(fd) == 0 && ok;
 }
+
+class FdReader : public FileReader {
+  public:
+    explicit FdReader(int fd) : fd_(fd) {}
+    ~FdReader() override { ::close(fd_); }
+    bool read(char* buffer, size_t capacity, size_t& count) override {
+        count = 0;
+        for (;;) {
+            ssize_t n = ::read(fd_, buffer, capacity);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            count = static_cast<size_t>(n);
+            return true;
+        }
+    }
+
+  private:
+    int fd_;
+};
+
+class FdWriter : public FileWriter {
+  public:
+    explicit FdWriter(int fd) : fd_(fd) {}
+    ~FdWriter() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool write(std::string_view data) override {
+        if (fd_ < 0) return false;
+        ok_ = ok_ && WriteAll(fd_, data);
+        return ok_;
+    }
+    bool finish() override {
+        if (fd_ < 0) return false;
+        bool ok = ok_ && ::fsync(fd_) == 0;
+        ok = ::close(fd_) == 0 && ok;
+        fd_ = -1;
+        return ok;
+    }
+
+  private:
+    int fd_;
+    bool ok_ = true;
+};
 
 TDateTime FromTimeT(time_t t) {
     struct tm lt;
@@ -86,8 +129,10 @@ bool PosixFileSystem::listFolder(const std::string& folder, std::vector<DirEntry
         entry.name = name;
         entry.size = static_cast<uint64_t>(st.st_size);
         entry.modified = FromTimeT(st.st_mtime);
-        if (S_ISDIR(st.st_mode)) entry.attributes |= kAttrDirectory;
-        else entry.attributes |= kAttrArchive;
+        if (S_ISDIR(st.st_mode))
+            entry.attributes |= kAttrDirectory;
+        else
+            entry.attributes |= kAttrArchive;
         if (name[0] == '.') entry.attributes |= kAttrHidden;
         if ((st.st_mode & S_IWUSR) == 0) entry.attributes |= kAttrReadOnly;
         entries.push_back(std::move(entry));
@@ -132,6 +177,23 @@ bool PosixFileSystem::writeFileDurable(const std::string& path, const std::strin
 
 bool PosixFileSystem::appendFile(const std::string& path, const std::string& data) {
     return WriteWith(path, data, O_APPEND, false);
+}
+
+std::unique_ptr<FileReader> PosixFileSystem::openReader(const std::string& path) {
+    int fd = ::open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<FdReader>(fd);
+}
+
+std::unique_ptr<FileWriter> PosixFileSystem::createDurableWriter(const std::string& path) {
+    int fd = ::open(ToPosixPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    return std::make_unique<FdWriter>(fd);
 }
 
 }  // namespace kestrel::platform

@@ -13,7 +13,7 @@
 namespace kestrel::platform {
 
 class PosixFileSystem : public FileSystem {
-public:
+  public:
     bool fileExists(const std::string& path) override;
     bool folderExists(const std::string& path) override;
     bool removeFile(const std::string& path) override;
@@ -24,29 +24,31 @@ public:
     bool writeFile(const std::string& path, const std::string& data) override;
     bool writeFileDurable(const std::string& path, const std::string& data) override;
     bool appendFile(const std::string& path, const std::string& data) override;
+    std::unique_ptr<FileReader> openReader(const std::string& path) override;
+    std::unique_ptr<FileWriter> createDurableWriter(const std::string& path) override;
 };
 
 class PosixClock : public Clock {
-public:
+  public:
     TDateTime now() override;
     uint64_t tickMs() override;
 };
 
 // A fixed Japanese default: 24-hour clock, no leading zero, 日 to 土.
 class PosixLocale : public Locale {
-public:
+  public:
     std::string shortDayName(int dayOfWeek) override;
     TimeFormat timeFormat() override { return format_; }
     std::string formatLongTime(int hour, int minute, int second) override;
     void setTimeFormat(const TimeFormat& format) { format_ = format; }
 
-private:
+  private:
     TimeFormat format_;
 };
 
 // Tasks posted by other threads, run by the thread that pumps.
 class PosixDispatcher : public Dispatcher {
-public:
+  public:
     PosixDispatcher();
     void pump() override;
     void waitUntil(uint64_t deadlineTickMs) override;
@@ -54,7 +56,7 @@ public:
     // Queues fn for the next pump without waiting (the console view's scripted presses).
     void post(std::function<void()> fn);
 
-private:
+  private:
     void runPending(std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
@@ -65,7 +67,7 @@ private:
 };
 
 class PosixRegistry : public Registry {
-public:
+  public:
     bool keyExists(const std::string&) override { return false; }
     std::optional<std::string> readString(const std::string&, const std::string&) override {
         return std::nullopt;
@@ -80,7 +82,7 @@ public:
 };
 
 class PosixProcess : public Process {
-public:
+  public:
     std::string programFileName() override;
     std::string systemTempPath() override;
 };

@@ -5,7 +5,7 @@
 namespace kestrel {
 
 class ConsoleShell : public UiShell {
-public:
+  public:
     void setApplicationTitle(const std::string&) override {}
     void runAboutBox() override;
     void runProgressWindow() override;

@@ -11,7 +11,7 @@
 namespace kestrel {
 
 class ConsoleView : public ProgressView {
-public:
+  public:
     explicit ConsoleView(std::FILE* out = stdout) : out_(out) {}
     void setStatus(const std::string& text) override;
     std::string status() const override { return status_; }
@@ -24,7 +24,7 @@ public:
     void close() override { closed_ = true; }
     bool closed() const { return closed_; }
 
-private:
+  private:
     void print(const char* label, const std::string& sjis);
 
     std::FILE* out_;

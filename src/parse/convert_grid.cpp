@@ -1,0 +1,172 @@
+#include "parse/convert_grid.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "base/csv_line.h"
+#include "base/sjis.h"
+#include "parse/listing_number.h"
+#include "parse/sjis_search.h"
+#include "platform/services.h"
+#include "platform/text_file.h"
+#include "table/programme_table.h"
+
+namespace kestrel {
+
+namespace {
+
+// Up to `count` bytes from position `from` (counted from 1; a position below 1 counts as 1).
+std::string_view Copy(std::string_view s, long long from, long long count) {
+    if (from < 1) from = 1;
+    if (count <= 0 || from > static_cast<long long>(s.size())) return {};
+    const size_t start = static_cast<size_t>(from - 1);
+    return s.substr(start, std::min(static_cast<size_t>(count), s.size() - start));
+}
+
+// ';' lies below 0x40, so it is never the second byte of a double-byte character.
+std::string_view BeforeSemicolon(std::string_view s) {
+    const auto p = s.find(';');
+    return p == std::string_view::npos ? std::string_view() : s.substr(0, p);
+}
+
+std::string_view AfterSemicolon(std::string_view s) {
+    const auto p = s.find(';');
+    return p == std::string_view::npos ? s : s.substr(p + 1);
+}
+
+// Hour and minute are 16-bit: a default of -1 becomes 65535.
+uint16_t Low16(int value) { return static_cast<uint16_t>(value); }
+
+class GridConverter {
+  public:
+    GridConverter(int slotHour, TDateTime pageDate, ProgrammeTable& table)
+        : slotHour_(slotHour),
+          pageDate_(pageDate),
+          table_(table),
+          start_(table.Field("StartDateTime")),
+          channel_(table.Field("TVChannel")),
+          end_(table.Field("EndDateTime")),
+          title_(table.Field("Title")),
+          memo_(table.Field("Memo")),
+          url_(table.Field("url")),
+          flag_(table.Field("flag")),
+          currentHour_(Low16(slotHour)) {}
+
+    void header(const std::vector<std::string>& fields, std::vector<std::string>& channels) {
+        channels.clear();
+        for (const std::string& f : fields) channels.emplace_back(BeforeSemicolon(f));
+    }
+
+    void dataRow(const std::vector<std::string>& fields, const std::vector<std::string>& channels) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            // A field beyond the header belongs to no column: no record, no change.
+            if (i < channels.size()) {
+                if (channels[i].empty()) {
+                    timeField(fields[i]);
+                } else {
+                    programmeField(channels[i], fields[i]);
+                }
+            }
+            platform::Ui().pump();
+        }
+    }
+
+  private:
+    // The slot day rule: early slots show the evening before, late slots the small hours after.
+    TDateTime slotTime(uint16_t hour, uint16_t minute) const {
+        TDateTime day = pageDate_;
+        if (slotHour_ < 7 && hour > slotHour_ + 7) {
+            day -= 1;
+        } else if (slotHour_ > 19 && hour < slotHour_ - 19) {
+            day += 1;
+        }
+        return day + EncodeTime(hour, minute);
+    }
+
+    // The end day rule looks at the slot only, never at the programme's start.
+    TDateTime endTime(uint16_t hour, uint16_t minute) const {
+        return (hour < slotHour_ ? pageDate_ + 1 : pageDate_) + EncodeTime(hour, minute);
+    }
+
+    void programmeField(const std::string& channel, std::string_view f) {
+        TDateTime start = 0, end = 0;
+        if ((f.size() >= 2 && f[1] == ':') || (f.size() >= 3 && f[2] == ':')) {
+            const long long p = static_cast<long long>(f.find(':')) + 1;  // from 1
+            const uint16_t hour = Low16(ReadNumber(Copy(f, 1, p - 1), -1));
+            const uint16_t minute = Low16(ReadNumber(Copy(f, p + 1, 2), -1));
+            f = Copy(f, p + 3, static_cast<long long>(f.size()));
+            start = slotTime(hour, minute);
+        }
+        const std::string_view title = BeforeSemicolon(f);
+        f = AfterSemicolon(f);
+        const std::string_view memo = BeforeSemicolon(f);
+        if (!memo.empty() && memo.back() == ')') {
+            // "(～23:30)" or "(～5:30)": two minute digits before ")", one or two hour digits.
+            const long long l = static_cast<long long>(memo.size());
+            const uint16_t minute = Low16(ReadNumber(Copy(memo, l - 2, 2), 60));
+            int hour = ReadNumber(Copy(memo, l - 5, 2), 60);
+            if (hour == 60) hour = ReadNumber(Copy(memo, l - 4, 1), -1);
+            end = endTime(Low16(hour), minute);
+        }
+        const std::string_view link = AfterSemicolon(f);
+        if (start == 0) start = slotTime(currentHour_, currentMinute_);
+        if (title.empty() || title == channel || start == 0) return;
+        table_.AppendRecord();
+        table_.WriteDateTime(start_, start);
+        table_.WriteText(channel_, channel);
+        table_.WriteDateTime(end_, end);
+        table_.WriteText(title_, title);
+        table_.WriteText(memo_, memo);
+        table_.WriteText(url_, link);
+        table_.WriteInteger(flag_, 0);
+        table_.PostRecord();
+    }
+
+    // Hour labels (5時, 深夜1時) set the hour, other texts the minute.
+    void timeField(std::string_view f) {
+        const auto ji = FindWholeChars(f, "時");
+        if (ji != std::string_view::npos) {
+            const auto late = FindWholeChars(f, "深夜");
+            std::string_view number;
+            if (late != std::string_view::npos) {
+                const long long from = static_cast<long long>(late) + 1 + 4;
+                number = Copy(f, from, static_cast<long long>(ji) + 1 - from);
+            } else {
+                number = f.substr(0, ji);
+            }
+            currentHour_ = Low16(ReadNumber(Trim(number), 24));
+        } else if (!f.empty()) {
+            currentMinute_ = Low16(ReadNumber(f, 60));
+        }
+    }
+
+    const int slotHour_;
+    const TDateTime pageDate_;
+    ProgrammeTable& table_;
+    const TField &start_, &channel_, &end_, &title_, &memo_, &url_, &flag_;
+    uint16_t currentHour_;
+    uint16_t currentMinute_ = 0;
+};
+
+}  // namespace
+
+void ConvertGrid(const std::string& GridPath, int SlotHour, TDateTime PageDate,
+                 std::vector<std::string>& Channels, ProgrammeTable& table) {
+    platform::TextFile file(GridPath);
+    if (!platform::ResetRetrying(file, 0)) return;
+    GridConverter converter(SlotHour, PageDate, table);
+    std::vector<std::string> fields;
+    std::string line;
+    for (long long lineNumber = 0; file.readLine(line); ++lineNumber) {
+        SplitCsvLine(line, fields);
+        if (lineNumber == 0) {
+            converter.header(fields, Channels);
+        } else {
+            converter.dataRow(fields, Channels);
+        }
+        platform::Ui().pump();
+    }
+    file.close();
+}
+
+}  // namespace kestrel

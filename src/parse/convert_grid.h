@@ -1,0 +1,20 @@
+// The grid file of one listing page to programme records in the parse table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/datetime.h"
+
+namespace kestrel {
+
+class ProgrammeTable;
+
+// Appends a record to `table` for every programme cell of the grid file. The page's clock
+// times become date-times on PageDate, the day before or the day after by the slot day rule.
+// Channels receives the channel names of the grid's header row. A time that cannot be formed
+// raises ConvertError; a grid file that cannot be opened gives nothing.
+void ConvertGrid(const std::string& GridPath, int SlotHour, TDateTime PageDate,
+                 std::vector<std::string>& Channels, ProgrammeTable& table);
+
+}  // namespace kestrel

@@ -1,0 +1,23 @@
+// The grid file: one listing page's tables as lines of comma-terminated cells.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrel {
+
+class ListingGrid;
+
+// Lays out the tables of the cached page PagePath and writes them to GridPath when it finds a
+// table row. Returns the number of rows found; a page without rows is deleted.
+int WriteGridFile(const std::string& PagePath, const std::string& GridPath);
+
+// Grid row `row` as written to the file, without its line end.
+std::string GridLine(const ListingGrid& grid, long long row);
+
+// One cell and its ",". A cell that holds a "," is written in double quotes (its own double
+// quotes become ” , since a quoted field cannot hold one); a cell that begins with a double
+// quote gets a blank before it. Read back with SplitCsvLine, each stays one field.
+void AppendGridCell(std::string& line, std::string_view cell);
+
+}  // namespace kestrel

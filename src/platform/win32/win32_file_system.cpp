@@ -1,0 +1,154 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "base/sjis.h"
+#include "platform/win32/win32_services.h"
+#include "platform/win32/win32_text.h"
+
+namespace kestrel::platform {
+
+namespace {
+
+// Closes the handle on every path out of a call sequence.
+class FileHandle {
+  public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    ~FileHandle() { close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return h_; }
+    bool close() {
+        if (!valid()) return true;
+        bool ok = CloseHandle(h_) != 0;
+        h_ = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+
+  private:
+    HANDLE h_;
+};
+
+HANDLE OpenForWrite(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+    return CreateFileW(ToWide(path).c_str(), access, share, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool WriteAll(HANDLE h, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(h, data.data() + done, chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+bool WriteNew(const std::string& path, const std::string& data, bool durable) {
+    FileHandle file(OpenForWrite(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS));
+    if (!file.valid()) return false;
+    bool ok = WriteAll(file.get(), data) && (!durable || FlushFileBuffers(file.get()));
+    return file.close() && ok;
+}
+
+DWORD Attributes(const std::string& path) { return GetFileAttributesW(ToWide(path).c_str()); }
+
+TDateTime LocalTimeOf(const FILETIME& utc) {
+    FILETIME local;
+    SYSTEMTIME st;
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st)) return 0;
+    TDateTime date = 0;
+    if (!TryEncodeDate(st.wYear, st.wMonth, st.wDay, date)) return 0;
+    return date + EncodeTime(st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+}
+
+}  // namespace
+
+bool Win32FileSystem::fileExists(const std::string& path) {
+    DWORD a = Attributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool Win32FileSystem::folderExists(const std::string& path) {
+    DWORD a = Attributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool Win32FileSystem::removeFile(const std::string& path) {
+    return DeleteFileW(ToWide(path).c_str()) != 0;
+}
+
+bool Win32FileSystem::replaceFile(const std::string& from, const std::string& to) {
+    return MoveFileExW(ToWide(from).c_str(), ToWide(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool Win32FileSystem::createFolder(const std::string& path) {
+    return CreateDirectoryW(ToWide(path).c_str(), nullptr) != 0;
+}
+
+bool Win32FileSystem::listFolder(const std::string& folder, std::vector<DirEntry>& entries) {
+    entries.clear();
+    std::string pattern = folder;
+    if (!EndsWithPathDelimiter(pattern)) pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(ToWide(pattern).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        DirEntry entry;
+        entry.name = FromWide(name);
+        entry.attributes = found.dwFileAttributes;
+        entry.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        entry.modified = LocalTimeOf(found.ftLastWriteTime);
+        entries.push_back(std::move(entry));
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return true;
+}
+
+bool Win32FileSystem::readFile(const std::string& path, std::string& data) {
+    data.clear();
+    FileHandle file(CreateFileW(ToWide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) return false;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file.get(), &size)) data.reserve(static_cast<size_t>(size.QuadPart));
+    char buf[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file.get(), buf, sizeof buf, &n, nullptr)) {
+            data.clear();
+            return false;
+        }
+        if (n == 0) break;
+        data.append(buf, n);
+    }
+    return true;
+}
+
+bool Win32FileSystem::writeFile(const std::string& path, const std::string& data) {
+    return WriteNew(path, data, false);
+}
+
+bool Win32FileSystem::writeFileDurable(const std::string& path, const std::string& data) {
+    return WriteNew(path, data, true);
+}
+
+// The host writes the same log: shared for reading and writing, and appended at its end.
+bool Win32FileSystem::appendFile(const std::string& path, const std::string& data) {
+    FileHandle file(
+        OpenForWrite(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS));
+    if (!file.valid()) return false;
+    bool ok = WriteAll(file.get(), data);
+    return file.close() && ok;
+}
+
+}  // namespace kestrel::platform

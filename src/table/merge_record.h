@@ -1,0 +1,21 @@
+// How one area record S joins the data set table: into the record M of its channel and start,
+// or as a new record.
+#pragma once
+
+#include <string>
+
+namespace kestrel {
+
+class ProgrammeTable;
+
+// M (being edited) keeps every value it has: texts are replaced by longer ones only, the end
+// only moves later, a category of 0 never overwrites, flag bits are only added.
+void MergeIntoRecord(ProgrammeTable& S, ProgrammeTable& M);
+// M (being appended) takes S's values; flag starts at 0.
+void CopyNewRecord(ProgrammeTable& S, ProgrammeTable& M);
+
+// The data set file of data set `number`, beside the host: "..\tvdata<n>.csv" from the program's
+// folder.
+std::string DataSetFileName(int number);
+
+}  // namespace kestrel

@@ -1,0 +1,267 @@
+#include "table/programme_format.h"
+
+#include <charconv>
+
+#include "base/sjis.h"
+
+namespace kestrel {
+
+void AppendQuoted(std::string& out, std::string_view text) {
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void AppendTextValue(std::string& out, std::string_view text) {
+    out += '"';
+    size_t from = 0;
+    for (;;) {
+        const size_t at = text.find_first_of(std::string_view("%\r\n\0\"", 5), from);
+        out.append(text, from, at == std::string_view::npos ? std::string_view::npos : at - from);
+        if (at == std::string_view::npos) break;
+        switch (text[at]) {
+            case '%':
+                out += "%%";
+                break;
+            case '\r':
+                out += "%c";
+                break;
+            case '\n':
+                out += "%n";
+                break;
+            case '\0':
+                out += "%0";
+                break;
+            default:
+                out += "\"\"";
+        }
+        from = at + 1;
+    }
+    out += '"';
+}
+
+namespace {
+
+// A small non-negative number with at least `width` digits (called for every date-time).
+void AppendDigits(std::string& out, int value, int width) {
+    char buf[12];
+    int n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 11);
+    while (n < width) buf[n++] = '0';
+    while (n > 0) out += buf[--n];
+}
+
+}  // namespace
+
+void AppendDateTime(std::string& out, TDateTime value, const platform::TimeFormat& format) {
+    DateParts d = DecodeDate(value);
+    AppendDigits(out, d.day, 2);
+    out += '/';
+    AppendDigits(out, d.month, 2);
+    out += '/';
+    AppendDigits(out, d.year, 4);
+    TimeParts t = DecodeTime(value);
+    if (t.hour == 0 && t.minute == 0 && t.second == 0) return;
+    int hour = t.hour;
+    const std::string* marker = nullptr;
+    if (format.twelveHour) {
+        marker = hour < 12 ? &format.amMarker : &format.pmMarker;
+        hour = hour % 12 == 0 ? 12 : hour % 12;
+    }
+    out += ' ';
+    if (marker && format.markerFirst) {
+        out += *marker;
+        out += ' ';
+    }
+    AppendDigits(out, hour, format.hourLeadingZero ? 2 : 1);
+    out += ':';
+    AppendDigits(out, t.minute, 2);
+    out += ':';
+    AppendDigits(out, t.second, 2);
+    if (marker && !format.markerFirst) {
+        out += ' ';
+        out += *marker;
+    }
+}
+
+std::string FormatDateTime(TDateTime value, const platform::TimeFormat& format) {
+    std::string out;
+    AppendDateTime(out, value, format);
+    return out;
+}
+
+std::string DecodeText(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    size_t from = 0;
+    for (;;) {
+        const size_t at = value.find('%', from);
+        if (at == std::string_view::npos || at + 1 == value.size()) {
+            out.append(value, from);
+            return out;
+        }
+        out.append(value, from, at - from);
+        switch (value[at + 1]) {
+            case '%':
+                out += '%';
+                break;
+            case 'c':
+                out += '\r';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case '0':
+                out += '\0';
+                break;
+            default:
+                out.append(value, at, 2);  // not one of ours: kept as it is
+        }
+        from = at + 2;
+    }
+}
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+class Cursor {
+  public:
+    explicit Cursor(std::string_view text) : s_(text) {}
+    bool atEnd() const { return pos_ >= s_.size(); }
+    void skipBlanks() {
+        while (!atEnd() && IsBlank(s_[pos_])) ++pos_;
+    }
+    bool take(char c) {
+        if (atEnd() || s_[pos_] != c) return false;
+        ++pos_;
+        return true;
+    }
+    bool number(int& value) {
+        size_t start = pos_;
+        long long v = 0;
+        while (!atEnd() && s_[pos_] >= '0' && s_[pos_] <= '9' && pos_ - start < 9) {
+            v = v * 10 + (s_[pos_] - '0');
+            ++pos_;
+        }
+        value = static_cast<int>(v);
+        return pos_ > start && (atEnd() || s_[pos_] < '0' || s_[pos_] > '9');
+    }
+    // A marker, or AM/PM in any letter case; pm tells which.
+    bool marker(const platform::TimeFormat& format, bool& pm) {
+        auto takeText = [&](std::string_view m, bool ascii) {
+            if (m.empty() || s_.size() - pos_ < m.size()) return false;
+            std::string_view here = s_.substr(pos_, m.size());
+            if (ascii ? !SameTextAscii(here, m) : here != m) return false;
+            pos_ += m.size();
+            return true;
+        };
+        if (takeText(format.amMarker, false) || takeText("AM", true)) {
+            pm = false;
+            return true;
+        }
+        if (takeText(format.pmMarker, false) || takeText("PM", true)) {
+            pm = true;
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    std::string_view s_;
+    size_t pos_ = 0;
+};
+
+}  // namespace
+
+bool ParseDateTime(std::string_view text, const platform::TimeFormat& format, TDateTime& out) {
+    Cursor c(text);
+    c.skipBlanks();
+    int day, month, year;
+    if (!c.number(day) || !c.take('/') || !c.number(month) || !c.take('/') || !c.number(year)) {
+        return false;
+    }
+    TDateTime date = 0;
+    if (!TryEncodeDate(year, month, day, date)) return false;
+    c.skipBlanks();
+    if (c.atEnd()) {
+        out = date;
+        return true;
+    }
+    bool pm = false;
+    bool marked = c.marker(format, pm);
+    c.skipBlanks();
+    int hour, minute, second = 0, msec = 0;
+    if (!c.number(hour) || !c.take(':') || !c.number(minute)) return false;
+    if (c.take(':')) {
+        if (!c.number(second)) return false;
+        if (c.take('.') && !c.number(msec)) return false;
+    }
+    c.skipBlanks();
+    if (!marked) {
+        marked = c.marker(format, pm);
+        c.skipBlanks();
+    }
+    if (!c.atEnd()) return false;
+    if (marked) {
+        if (hour < 1 || hour > 12) return false;
+        hour = hour % 12 + (pm ? 12 : 0);
+    }
+    if (hour > 23 || minute > 59 || second > 59 || msec > 999) return false;
+    out = date + EncodeTime(hour, minute, second, msec);
+    return true;
+}
+
+bool ParseInteger(std::string_view text, int32_t& out) {
+    std::string t = Trim(text);
+    const char* b = t.data();
+    const char* e = b + t.size();
+    if (b != e && *b == '+') {
+        ++b;
+        if (b != e && *b == '-') return false;
+    }
+    auto [end, ec] = std::from_chars(b, e, out);
+    return b != e && ec == std::errc() && end == e;
+}
+
+void SplitProgrammeLine(std::string_view line, std::vector<std::string>& values) {
+    values.clear();
+    size_t pos = 0;
+    const size_t n = line.size();
+    for (;;) {
+        while (pos < n && line[pos] != '"' && line[pos] != ',') ++pos;
+        if (pos >= n) return;
+        if (line[pos] == ',') {
+            values.emplace_back();
+            ++pos;
+            continue;
+        }
+        std::string value;
+        ++pos;
+        for (;;) {
+            size_t close = line.find('"', pos);
+            if (close == std::string_view::npos) {
+                value.append(line.substr(pos));
+                pos = n;
+                break;
+            }
+            value.append(line.substr(pos, close - pos));
+            if (close + 1 < n && line[close + 1] == '"') {
+                value += '"';
+                pos = close + 2;
+                continue;
+            }
+            pos = close + 2;  // the closing quote and the comma after it
+            break;
+        }
+        values.push_back(std::move(value));
+    }
+}
+
+}  // namespace kestrel

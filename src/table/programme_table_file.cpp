@@ -1,0 +1,238 @@
+// Opening, closing and the programme file of ProgrammeTable. Files are streamed in pieces, so
+// a data set file of hundreds of thousands of records never sits in memory as one text.
+#include "base/sjis.h"
+#include "platform/services.h"
+#include "table/programme_format.h"
+#include "table/programme_table.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kPumpEvery = 1024;  // records between pumps, so a long file keeps the window alive
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+
+// The name with its extension replaced by `ext`, or `ext` added when it has none.
+std::string ChangeFileExt(const std::string& path, const char* ext) {
+    const auto slash = LastPathDelimiter(path);
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = path.rfind('.');
+    const size_t stem = dot == std::string::npos || dot < nameStart ? path.size() : dot;
+    return path.substr(0, stem) + ext;
+}
+
+// Lines end at CR, LF or NUL; a run of them is one line end, so blank lines give nothing.
+template <typename TakeLine>
+void ReadLines(platform::FileReader& reader, const std::string& path, std::string& buffer,
+               std::string& line, TakeLine&& takeLine) {
+    for (;;) {
+        size_t count = 0;
+        if (!reader.read(buffer.data(), buffer.size(), count)) {
+            throw KestrelError("Cannot read file " + path);
+        }
+        if (count == 0) break;
+        size_t pos = 0;
+        while (pos < count) {
+            size_t end = pos;
+            while (end < count && !IsLineEnd(buffer[end])) ++end;
+            line.append(buffer, pos, end - pos);
+            if (end == count) break;
+            if (!line.empty()) takeLine(line);
+            line.clear();
+            pos = end + 1;
+        }
+    }
+    if (!line.empty()) takeLine(line);
+}
+
+}  // namespace
+
+void ProgrammeTable::Open() {
+    if (active_) return;
+    Reset();
+    active_ = true;
+    const std::string& file = settings_.persistentFile;
+    if (settings_.persistent && !file.empty() && platform::Fs().fileExists(file)) {
+        try {
+            LoadCsv(file);
+        } catch (...) {
+            // Left open, the partly loaded table would be written over its file at Close.
+            Reset();
+            active_ = false;
+            throw;
+        }
+    }
+    MoveFirst();
+}
+
+void ProgrammeTable::Close() {
+    if (!active_) return;
+    mode_ = Mode::Browse;
+    pending_ = Row();
+    if (settings_.persistent && !settings_.persistentFile.empty()) WriteThroughTemporary();
+    Reset();
+    active_ = false;
+}
+
+// The new content goes to a temporary file, completely and on disk, which then replaces the old
+// file in one step: whatever fails, the old file stays as it was.
+void ProgrammeTable::WriteThroughTemporary() {
+    const std::string& file = settings_.persistentFile;
+    const std::string temp = ChangeFileExt(file, ".$$$");
+    try {
+        WriteFile(temp);
+    } catch (...) {
+        platform::Fs().removeFile(temp);
+        throw;
+    }
+    if (!platform::Fs().replaceFile(temp, file)) {
+        platform::Fs().removeFile(temp);
+        throw KestrelError("Cannot replace file " + file);
+    }
+}
+
+void ProgrammeTable::SaveCsv(const std::string& path) {
+    CheckActive();
+    WriteFile(path);
+}
+
+void ProgrammeTable::WriteFile(const std::string& path) {
+    auto writer = platform::Fs().createDurableWriter(path);
+    if (!writer) throw KestrelError("Cannot create file " + path);
+    const platform::TimeFormat format = platform::Loc().timeFormat();
+    std::string out;
+    out.reserve(kChunk + 8192);
+    auto flush = [&] {
+        if (!writer->write(out)) throw KestrelError("Cannot write file " + path);
+        out.clear();
+    };
+
+    for (int f = 0; f < kFieldCount; ++f) {
+        if (f > 0) out += ',';
+        AppendQuoted(out, fields_[f].label());
+    }
+    out += ",\r\n";
+
+    size_t written = 0;
+    for (size_t p = 0; p < rows_.size(); ++p) {
+        const uint32_t r = RowAt(p);
+        if (!Visible(r)) continue;
+        const Row& row = rows_[r];
+        for (int f = 0; f < kFieldCount; ++f) {
+            if (f > 0) out += ',';
+            if (fields_[f].calculated || !row.has(f)) continue;
+            switch (fields_[f].type) {
+                case FieldType::Text:
+                    AppendTextValue(out, TextOf(row, f));
+                    break;
+                case FieldType::Integer:
+                    AppendQuoted(out, std::to_string(f == kFlag ? row.flag : row.categorie));
+                    break;
+                case FieldType::DateTime:
+                    out += '"';
+                    AppendDateTime(out, f == kStartDateTime ? row.start : row.end, format);
+                    out += '"';
+                    break;
+            }
+        }
+        out += ",\r\n";
+        if (out.size() >= kChunk) flush();
+        if (++written % kPumpEvery == 0) platform::Ui().pump();
+    }
+    flush();
+    if (!writer->finish()) throw KestrelError("Cannot write file " + path);
+}
+
+void ProgrammeTable::LoadCsv(const std::string& path) {
+    CheckActive();
+    CheckBrowse();
+    auto reader = platform::Fs().openReader(path);
+    if (!reader) throw KestrelError("Cannot open file " + path);
+    const platform::TimeFormat format = platform::Loc().timeFormat();
+
+    bool labels = true;
+    std::vector<int> columnField;  // -1: the column goes to no field
+    std::vector<std::string> values;
+    size_t loaded = 0;
+
+    auto takeValue = [&](Row& row, const TField& field, const std::string& value) {
+        if (field.calculated) return;
+        const uint16_t bit = static_cast<uint16_t>(1u << field.index);
+        if (value.empty()) {
+            if (field.index == kTVChannel) {
+                row.channel = 0;
+            } else if (field.type == FieldType::Text) {
+                row.setText(TextSlot(field.index), {});
+            }
+            row.present &= static_cast<uint16_t>(~bit);
+            return;
+        }
+        switch (field.type) {
+            case FieldType::Text:
+                Store(row, field, DecodeText(value));
+                return;
+            case FieldType::Integer: {
+                int32_t v;
+                if (!ParseInteger(value, v)) {
+                    throw ConvertError("'" + value + "' is not a valid integer value");
+                }
+                (field.index == kFlag ? row.flag : row.categorie) = v;
+                break;
+            }
+            case FieldType::DateTime: {
+                TDateTime v;
+                if (!ParseDateTime(value, format, v)) {
+                    throw ConvertError("'" + value + "' is not a valid date and time");
+                }
+                (field.index == kStartDateTime ? row.start : row.end) = v;
+                break;
+            }
+        }
+        row.present |= bit;
+    };
+
+    auto takeLine = [&](std::string_view line) {
+        SplitProgrammeLine(line, values);
+        if (labels) {
+            labels = false;
+            for (size_t c = 0; c < values.size(); ++c) {
+                int field = -1;
+                if (values[c].empty()) {
+                    if (c < kFieldCount) field = static_cast<int>(c);
+                } else {
+                    const std::string label = UpperAscii(values[c]);
+                    for (const TField& f : fields_) {
+                        if (UpperAscii(f.label()) == label) {
+                            field = f.index;
+                            break;
+                        }
+                    }
+                }
+                columnField.push_back(field);
+            }
+            return;
+        }
+        Row row;
+        const size_t n = std::min(values.size(), columnField.size());
+        for (size_t c = 0; c < n; ++c) {
+            if (columnField[c] >= 0) takeValue(row, fields_[columnField[c]], values[c]);
+        }
+        if (row.texts.capacity() > row.texts.size() + 16) row.texts.shrink_to_fit();
+        AddLoadedRow(std::move(row));
+        if (++loaded % kPumpEvery == 0) platform::Ui().pump();
+    };
+
+    std::string buffer(kChunk, '\0');
+    std::string line;
+    try {
+        ReadLines(*reader, path, buffer, line, takeLine);
+    } catch (...) {
+        if (sorted_) SortByField(fields_[sortField_].fieldName);  // the rows read so far join in
+        throw;
+    }
+    if (sorted_) SortByField(fields_[sortField_].fieldName);
+}
+
+}  // namespace kestrel

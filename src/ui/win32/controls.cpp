@@ -1,0 +1,37 @@
+#include "ui/win32/controls.h"
+
+#include <map>
+
+#include "base/error.h"
+#include "platform/win32/win32_text.h"
+
+namespace kestrel::ui {
+
+HFONT UiFont(int pixels) {
+    static std::map<int, HFONT> fonts;
+    HFONT& font = fonts[pixels];
+    if (!font) {
+        font =
+            CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, platform::ToWide("ＭＳ Ｐゴシック").c_str());
+    }
+    return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+HWND AddControl(HWND parent, const wchar_t* className, const std::string& text, DWORD style, int x,
+                int y, int width, int height, int id, HFONT font) {
+    HWND control = CreateWindowExW(0, className, platform::ToWide(text).c_str(),
+                                   WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   GetModuleHandleW(nullptr), nullptr);
+    if (!control) throw KestrelError("CreateWindowExW (control) failed");
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return control;
+}
+
+void SetControlText(HWND control, const std::string& text) {
+    SetWindowTextW(control, platform::ToWide(text).c_str());
+}
+
+}  // namespace kestrel::ui

@@ -1,0 +1,180 @@
+#include "app/form_dll.h"
+
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "app/host_config.h"
+#include "base/error.h"
+#include "support/fakes.h"
+
+namespace kestrel {
+namespace {
+
+// Records what the run shows, in order.
+class RecordingView : public ProgressView {
+  public:
+    std::vector<std::string> events;
+    std::map<RunButton, bool> enabled{{RunButton::Play, false}, {RunButton::Pause, true},
+                                      {RunButton::Skip, true},  {RunButton::Stop, true},
+                                      {RunButton::Home, true},  {RunButton::About, true}};
+    std::string statusText;
+    int position = 0;
+    int closes = 0;
+
+    void setStatus(const std::string& t) override {
+        statusText = t;
+        events.push_back("status " + t);
+    }
+    std::string status() const override { return statusText; }
+    void setDetail(const std::string& t) override { events.push_back("detail " + t); }
+    void setProgress(int p) override {
+        position = p;
+        events.push_back("progress " + std::to_string(p));
+    }
+    int progress() const override { return position; }
+    void setButtonEnabled(RunButton b, bool e) override { enabled[b] = e; }
+    bool buttonEnabled(RunButton b) const override { return enabled.at(b); }
+    void repaint() override { events.push_back("repaint"); }
+    void close() override {
+        ++closes;
+        events.push_back("close");
+    }
+};
+
+class FormDllTest : public ::testing::Test {
+  protected:
+    FormDllTest() {
+        clock.value = EncodeDate(2005, 1, 6) + EncodeTime(7, 30);
+        fs.files[kHostConfigFile] = "[TSetup.DataList_Items]\r\nCount=2\r\n";
+        form.FormCreate();
+    }
+
+    std::string Log() { return fs.files["C:\\Host\\Plugin\\..\\olm.log"]; }
+    void Activate() {
+        try {
+            form.FormActivate();
+        } catch (const std::exception& e) {
+            Application::instance().handleException(e);
+        }
+    }
+
+    testing::MemoryFileSystem fs;
+    testing::FixedClock clock;
+    testing::FixedProcess proc;
+    testing::MapRegistry reg;
+    platform::ScopedServices scope{
+        {.fs = &fs, .clock = &clock, .registry = &reg, .process = &proc}};
+    RecordingView view;
+    TFormDLL form{view};
+    std::vector<std::string> ran;
+};
+
+TEST_F(FormDllTest, FirstActivationRunsTheStagesWithTheirTextsAndCloses) {
+    form.SetStages(
+        {[&](TFormDLL&) { ran.push_back("purge"); }, [&](TFormDLL&) { ran.push_back("download"); },
+         [&](TFormDLL&) { ran.push_back("parse"); }, [&](TFormDLL&) { ran.push_back("build"); }});
+    Activate();
+    EXPECT_EQ(ran, (std::vector<std::string>{"purge", "download", "parse", "build"}));
+    EXPECT_EQ(view.events, (std::vector<std::string>{
+                               "repaint", "status 番組表をダウンロード中", "progress 0",
+                               "status 番組表を解析中", "progress 50", "status 番組表を作成中",
+                               "progress 100", "status 終了処理中", "close"}));
+    EXPECT_EQ(form.State().DataSetCount, 2);
+    EXPECT_EQ(form.State().DataDir, "C:\\Host\\Plugin\\..");
+    EXPECT_EQ(Log(),
+              "--- START ---\t2005-01-06 07:30:00\r\nVersion 1.0.9.0\r\n"
+              "ケストレルプラグイン\r\n");
+    for (RunButton b : {RunButton::Play, RunButton::Pause, RunButton::Skip, RunButton::Stop}) {
+        EXPECT_FALSE(view.enabled[b]);
+    }
+}
+
+TEST_F(FormDllTest, LaterActivationsStartNoSecondRun) {
+    int runs = 0;
+    form.SetStages(
+        {[&](TFormDLL&) { ++runs; }, [](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}});
+    Activate();
+    Activate();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(view.closes, 1);
+}
+
+TEST_F(FormDllTest, StoppedRunPassesEveryStageAndDeletesTheFetchedPages) {
+    fs.files["D:\\Cache\\tokyo\\kestrel010601tb.htm"] = "page";
+    fs.files["D:\\Cache\\tokyo\\kestrel010602tb.htm"] = "page";
+    fs.files["D:\\Cache\\tokyo\\kestrel010603tb.htm"] = "kept: not fetched in this run";
+    form.SetStages({[&](TFormDLL&) { ran.push_back("purge"); },
+                    [&](TFormDLL& f) {
+                        f.State().FetchedPages = {"D:\\Cache\\tokyo\\kestrel010601tb.htm",
+                                                  "D:\\Cache\\tokyo\\missing.htm",
+                                                  "D:\\Cache\\tokyo\\kestrel010602tb.htm"};
+                        f.State().StopFlag = true;
+                    },
+                    [&](TFormDLL&) { ran.push_back("parse"); },
+                    [&](TFormDLL&) { ran.push_back("build"); }});
+    Activate();
+    EXPECT_EQ(ran, (std::vector<std::string>{"purge", "parse", "build"}));
+    EXPECT_EQ(view.statusText, "終了処理中");
+    EXPECT_EQ(view.position, 100);
+    EXPECT_FALSE(fs.fileExists("D:\\Cache\\tokyo\\kestrel010601tb.htm"));
+    EXPECT_FALSE(fs.fileExists("D:\\Cache\\tokyo\\kestrel010602tb.htm"));
+    EXPECT_TRUE(fs.fileExists("D:\\Cache\\tokyo\\kestrel010603tb.htm"));
+}
+
+TEST_F(FormDllTest, RunThatIsNotStoppedDeletesNothing) {
+    fs.files["D:\\p.htm"] = "page";
+    form.SetStages({[](TFormDLL&) {}, [](TFormDLL& f) { f.State().FetchedPages = {"D:\\p.htm"}; },
+                    [](TFormDLL&) {}, [](TFormDLL&) {}});
+    Activate();
+    EXPECT_TRUE(fs.fileExists("D:\\p.htm"));
+}
+
+TEST_F(FormDllTest, FlagsAreClearedWhenThePipelineStarts) {
+    form.State().StopFlag = true;
+    form.State().SkipFlag = true;
+    bool stopSeen = true, skipSeen = true;
+    form.SetStages({[&](TFormDLL& f) {
+                        stopSeen = f.State().StopFlag;
+                        skipSeen = f.State().SkipFlag;
+                    },
+                    [](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}});
+    Activate();
+    EXPECT_FALSE(stopSeen);
+    EXPECT_FALSE(skipSeen);
+}
+
+TEST_F(FormDllTest, ExceptionInParseEndsTheRunLogsOneErrorLineAndCloses) {
+    fs.files["D:\\p.htm"] = "page";
+    form.SetStages({[](TFormDLL&) {},
+                    [](TFormDLL& f) {
+                        f.State().FetchedPages = {"D:\\p.htm"};
+                        f.State().StopFlag = true;
+                    },
+                    [](TFormDLL&) { throw KestrelError("時刻に変換できない値が渡されました"); },
+                    [&](TFormDLL&) { ran.push_back("build"); }});
+    Activate();
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_EQ(view.statusText, "番組表を解析中");
+    EXPECT_TRUE(fs.fileExists("D:\\p.htm"));  // the end-of-run step did not run
+    EXPECT_NE(Log().find("olm.log: 時刻に変換できない値が渡されました (C.ERROR)\r\n"),
+              std::string::npos);
+    for (RunButton b : {RunButton::Play, RunButton::Pause, RunButton::Skip, RunButton::Stop}) {
+        EXPECT_FALSE(view.enabled[b]);
+    }
+}
+
+TEST_F(FormDllTest, ProxyChoiceReachesTheRunState) {
+    fs.files[kHostConfigFile] =
+        "[TSetup]\r\nUseProxy_Checked=True\r\nProxyServerAddress_Text=127.0.0.1\r\n"
+        "ProxyServerPort_Text=8888\r\nDataDir_Text=D:\\TV\\\r\n";
+    form.SetStages({[](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}});
+    Activate();
+    EXPECT_EQ(form.State().ProxyHost, "127.0.0.1");
+    EXPECT_EQ(form.State().ProxyPort, "8888");
+    EXPECT_EQ(form.State().DataDir, "D:\\TV");
+    EXPECT_EQ(form.State().DataSetCount, 0);
+}
+
+}  // namespace
+}  // namespace kestrel

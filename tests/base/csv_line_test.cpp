@@ -1,0 +1,39 @@
+#include "base/csv_line.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrel {
+namespace {
+
+using Fields = std::vector<std::string>;
+
+TEST(SplitCsvLine, SplitsFieldsAsTheGridAndProgrammeFilesNeed) {
+    struct Case {
+        const char* line;
+        Fields fields;
+    };
+    const Case cases[] = {
+        {"a,b,c", {"a", "b", "c"}},
+        {"a,b,", {"a", "b", ""}},         // a trailing comma gives a last, empty field
+        {" a , b ,", {"a", "b", ""}},     // fields before a comma are trimmed
+        {"a, b ", {"a", " b "}},          // the unquoted last field is not
+        {"\"x,y\",z", {"x,y", "z"}},      // a quoted field may hold commas
+        {"\" q \",\" r \"", {"q", "r"}},  // quoted fields are trimmed inside
+        {"\"7:00\",\"ニュース,天気\",", {"7:00", "ニュース,天気", ""}},
+        {"\"unclosed,b", {"", "unclosed", "b"}},  // no closing quote: empty field, quote dropped
+        {"\"", {"\""}},
+        {"\"\"", {""}},
+        {"", {""}},
+        {",", {"", ""}},
+        {"表,ソ,能", {"表", "ソ", "能"}},  // second bytes 0x5C are ordinary bytes here
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Fields out{"stale"};
+        SplitCsvLine(c.line, out);
+        EXPECT_EQ(out, c.fields);
+    }
+}
+
+}  // namespace
+}  // namespace kestrel

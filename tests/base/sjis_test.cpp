@@ -1,0 +1,83 @@
+#include "base/sjis.h"
+
+#include <gtest/gtest.h>
+
+#include "base/ini_text.h"
+
+namespace kestrel {
+namespace {
+
+TEST(Sjis, PathDelimiterSkipsSecondBytes) {
+    struct Case {
+        const char* path;
+        bool endsWithDelimiter;
+        const char* folder;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"D:\\TV\\", true, "D:\\TV\\", ""},
+        {"D:\\番組表", false, "D:\\", "番組表"},  // 表 ends in 0x5C
+        {"D:\\ソ", false, "D:\\", "ソ"},
+        {"D:\\能\\", true, "D:\\能\\", ""},
+        {"olm.log", false, "", "olm.log"},
+        {"", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(EndsWithPathDelimiter(c.path), c.endsWithDelimiter);
+        EXPECT_EQ(ExtractFilePath(c.path), c.folder);
+        EXPECT_EQ(ExtractFileName(c.path), c.name);
+    }
+}
+
+TEST(Sjis, CaseChangesAsciiLettersOnly) {
+    EXPECT_EQ(LowerAscii("/C"), "/c");
+    // ｃ and 表 keep their bytes; the second byte of ア (0x83 0x41) is not an 'A'.
+    EXPECT_EQ(LowerAscii("ア表AB"), "ア表ab");
+    EXPECT_EQ(UpperAscii("ァb"), "ァB");
+    EXPECT_TRUE(SameTextAscii("DataSet 0", "dataset 0"));
+}
+
+TEST(Sjis, TrimsControlBytesAndBlanks) {
+    EXPECT_EQ(Trim("\t a b \r\n"), "a b");
+    EXPECT_EQ(Trim(std::string("\0x\0", 3)), "x");
+    EXPECT_EQ(Trim("　x　"), "　x　");  // full-width blanks are not bytes below 0x21
+}
+
+TEST(Sjis, StrToIntDef) {
+    struct Case {
+        const char* text;
+        int value;
+    };
+    const Case cases[] = {{"30", 30},  {" 0 ", 0}, {"-5", -5}, {"+7", 7},
+                          {"abc", 60}, {"", 60},   {"3x", 60}, {"99999999999", 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StrToIntDef(c.text, 60), c.value);
+    }
+}
+
+TEST(IniText, FindsSectionsAndKeysWithoutRegardToCase) {
+    const char* ini =
+        "; comment\r\n"
+        "[TSetup]\r\n"
+        "DataDir_Text = D:\\番組表\\ \r\n"
+        "UseProxy_Checked=True\n"
+        "[TSetup.DataList_Items]\r"
+        "Count=2\r\n"
+        "[dataset 0]\r\n"
+        "count=3\r\n"
+        "Area 0=True\r\n"
+        "area 0=False\r\n";
+    EXPECT_EQ(IniReadString(ini, "TSetup", "DataDir_Text", "-"), "D:\\番組表\\");
+    EXPECT_EQ(IniReadString(ini, "tsetup", "useproxy_checked", "-"), "True");
+    EXPECT_EQ(IniReadString(ini, "TSetup.DataList_Items", "Count", "-"), "2");
+    EXPECT_EQ(IniReadString(ini, "DataSet 0", "Count", "-"), "3");
+    EXPECT_EQ(IniReadString(ini, "DataSet 0", "Area 0", "-"), "True");  // the first one wins
+    EXPECT_EQ(IniReadString(ini, "DataSet 1", "count", "-"), "-");
+    EXPECT_EQ(IniReadString(ini, "TSetup", "Count", "-"), "-");  // keys belong to their section
+    EXPECT_EQ(IniReadString("", "TSetup", "x", "d"), "d");
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,195 @@
+#include "parse/html_parser.h"
+
+#include <gtest/gtest.h>
+
+#include "parse/html_entities.h"
+
+namespace kestrel {
+namespace {
+
+// Tags as <NAME>, texts as [Text].
+std::vector<std::string> Describe(const std::vector<THTMLToken>& tokens) {
+    std::vector<std::string> out;
+    for (const THTMLToken& t : tokens) {
+        if (const auto* tag = std::get_if<THTMLTag>(&t)) {
+            out.push_back("<" + tag->Name + ">");
+        } else {
+            out.push_back("[" + std::get<THTMLText>(t).Text + "]");
+        }
+    }
+    return out;
+}
+
+THTMLParser Tokenize(std::vector<std::string> lines) {
+    THTMLParser p;
+    p.Lines = std::move(lines);
+    p.Execute();
+    return p;
+}
+
+TEST(HTMLParser, SplitsLinesIntoTagsAndTexts) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<std::string> tokens;
+    };
+    const Case cases[] = {
+        {"line break inside a tag joins it", {"<TD", "ROWSPAN=2>"}, {"<TDROWSPAN=2>"}},
+        {"lines of text join with LF", {"<p>", "A", "B", "<p>"}, {"<P>", "[A B ]", "<P>"}},
+        {"lines of tags and empty lines add nothing",
+         {"", "<b>", "x", "<i><u>", "<br>"},
+         {"<B>", "[x ]", "<I>", "<U>", "<BR>"}},
+        {"> in text is an empty tag before the text", {"x > y<P>"}, {"<>", "[x y]", "<P>"}},
+        {"< inside a tag is dropped", {"<<b>z"}, {"<B>", "[z ]"}},
+        {"closing and self-closing tags keep the slash",
+         {"<td>a</td><br/>"},
+         {"<TD>", "[a]", "</TD>", "<BR/>"}},
+        {"tag left open at the end still counts", {"A<b"}, {"[A]", "<B>"}},
+        {"empty tag left open at the end does not", {"A<"}, {"[A]"}},
+        {"a tab is part of the name", {"<TD\tWIDTH=3>"}, {"<TD\tWIDTH=3>"}},
+        {"only a-z change case, Shift_JIS second bytes stay", {"<ピza>"}, {"<ピZA>"}},
+        {"a blank first gives an empty name", {"< td>"}, {"<>"}},
+        {"nothing", {}, {}},
+        {"text only", {"番組表", "  "}, {"[番組表 ]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Describe(Tokenize(c.lines).Tokens), c.tokens);
+    }
+}
+
+TEST(HTMLParser, TextKeepsItsRawFormAndAnEmptyLineInsideTextAddsALineEnd) {
+    THTMLParser p = Tokenize({"A", "B", "<p>"});
+    ASSERT_EQ(p.Tokens.size(), 2u);
+    EXPECT_EQ(std::get<THTMLText>(p.Tokens[0]).RawText, "A\nB\n");
+    EXPECT_EQ(std::get<THTMLText>(p.Tokens[0]).Text, "A B ");
+
+    p = Tokenize({"A", "", "B", "<p>"});
+    EXPECT_EQ(std::get<THTMLText>(p.Tokens[0]).RawText, "A\n\nB\n");
+    EXPECT_EQ(std::get<THTMLText>(p.Tokens[0]).Text, "A B ");
+}
+
+TEST(HTMLParser, SecondExecuteAppendsASecondCopy) {
+    THTMLParser p = Tokenize({"<b>x</b>"});
+    p.Execute();
+    EXPECT_EQ(Describe(p.Tokens),
+              (std::vector<std::string>{"<B>", "[x]", "</B>", "<B>", "[x]", "</B>"}));
+}
+
+TEST(HTMLParser, CutsAttributesAtBlanksOutsideDoubleQuotes) {
+    struct Param {
+        std::string name, value, raw;
+        bool operator==(const Param&) const = default;
+    };
+    struct Case {
+        std::string tag;
+        std::string name;
+        std::vector<Param> params;
+    };
+    const Case cases[] = {
+        {"a href=\"x y\" class=z",
+         "A",
+         {{"HREF", "x y", "href=\"x y\""}, {"CLASS", "z", "class=z"}}},
+        {"img alt='a b'", "IMG", {{"ALT", "'a", "alt='a"}, {"B'", "", "b'"}}},
+        {"a HREF=\"\"", "A", {{"HREF", "", "HREF=\"\""}}},
+        {"a A=\"", "A", {{"A", "\"", "A=\""}}},
+        {"td  rowspan=2   colspan=3 ",
+         "TD",
+         {{"ROWSPAN", "2", "rowspan=2"}, {"COLSPAN", "3", "colspan=3"}}},
+        {"td nowrap", "TD", {{"NOWRAP", "", "nowrap"}}},
+        {"p a=b=c", "P", {{"A", "b=c", "a=b=c"}}},
+        {"p title=\"a b", "P", {{"TITLE", "\"a b", "title=\"a b"}}},  // no closing quote
+        {"p x=\"1\"\"2\" y", "P", {{"X", "1\"\"2", "x=\"1\"\"2\""}, {"Y", "", "y"}}},
+        {"td class=番組表 Width=10%",
+         "TD",
+         {{"CLASS", "番組表", "class=番組表"}, {"WIDTH", "10%", "Width=10%"}}},
+        {"td", "TD", {}},
+        {"", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        THTMLTag tag;
+        tag.Params.emplace_back();  // replaced, not kept
+        tag.SetRawText(c.tag);
+        EXPECT_EQ(tag.RawText, c.tag);
+        EXPECT_EQ(tag.Name, c.name);
+        std::vector<Param> got;
+        for (const THTMLParam& p : tag.Params) got.push_back({p.Name, p.Value, p.RawText});
+        EXPECT_EQ(got, c.params);
+    }
+}
+
+TEST(HTMLText, JoinsBlanksThenDecodesReferencesOnce) {
+    struct Case {
+        std::string raw;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"A\nB\n", "A B "},
+        {"  A   \n\n B ", " A B "},
+        {"A\t\tB", "A\t\tB"},
+        {"&amp;lt;", "&lt;"},
+        {"&#38;lt;", "&lt;"},
+        {"&AMP;", "&AMP;"},
+        {"&amp x", "&amp x"},
+        {"&#65 B", "AB"},
+        {"&#x41;&#X41;", "AA"},
+        {"&#065;", "A"},
+        {"&#1234;", "&#1234;"},
+        {"&#;", "&#;"},
+        {"&#x;", "&#x;"},
+        {"&#x4G;", "&#x4G;"},
+        {"&#xfff;", "&#xfff;"},
+        {"&#xff;&#255;", "\xFF\xFF"},
+        {"&#256;", "&#256;"},  // outside the table: as written
+        {"&#999;", "&#999;"},
+        {"&#-1;", "&#-1;"},
+        {"&#+5;", "&#+5;"},
+        {"&nbsp;", " "},
+        {"&#10;", " "},
+        {"&#0;", " "},
+        {"&#160;", " "},
+        {"&nbsp;&nbsp;", "  "},  // decoded blanks are not joined
+        {"&copy;", "\xA9"},
+        {"&times;&eacute;&szlig;&yuml;", "\xD7\xE9\xDF\xFF"},
+        {"&quot;番組&quot;", "\"番組\""},
+        {"&lt;b&gt;", "<b>"},
+        {"a & b", "a & b"},
+        {"&&amp;", "&&"},
+        {"&x&#65;", "&xA"},
+        {"&lt", "&lt"},
+        {"&;", "&;"},
+        {"&frac14;&frac14", "\xBC&frac14"},
+        {"&unknownentity;", "&unknownentity;"},
+        {"ニュース＆天気", "ニュース＆天気"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        THTMLText t;
+        t.SetRawText(c.raw);
+        EXPECT_EQ(t.RawText, c.raw);
+        EXPECT_EQ(t.Text, c.text);
+    }
+}
+
+TEST(HTMLEntities, TablesHoldTheMarkupCharactersAndTheLatin1Set) {
+    ASSERT_EQ(NamedEntities.size(), 100u);
+    EXPECT_EQ(NamedEntities[0].named, "&quot;");
+    EXPECT_EQ(NamedEntities[0].numeric, "&#34;");
+    EXPECT_EQ(NamedEntities[1].numeric, "&#38;");
+    EXPECT_EQ(NamedEntities[2].named, "&lt;");
+    EXPECT_EQ(NamedEntities[3].numeric, "&#62;");
+    EXPECT_EQ(NamedEntities[4].named, "&nbsp;");
+    EXPECT_EQ(NamedEntities[13].named, "&copy;");
+    EXPECT_EQ(NamedEntities[99].named, "&yuml;");
+    for (size_t i = 4; i < NamedEntities.size(); ++i) {
+        EXPECT_EQ(NamedEntities[i].numeric, "&#" + std::to_string(156 + i) + ";") << i;
+    }
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned char want = (i < 32 || i == 160) ? ' ' : static_cast<unsigned char>(i);
+        EXPECT_EQ(CodeChars[i], want) << i;
+    }
+}
+
+}  // namespace
+}  // namespace kestrel

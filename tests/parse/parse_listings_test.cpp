@@ -1,0 +1,194 @@
+// The parse stage on a real page cache in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/form_dll.h"
+#include "app/stages.h"
+#include "download/stage_fixture.h"
+#include "parse/page_name.h"
+#include "platform/posix/posix_path.h"
+#include "support/fakes.h"
+#include "table/table_settings.h"
+
+namespace kestrel {
+namespace {
+
+using test::Exists;
+using test::ReadFile;
+using test::WriteFile;
+
+TEST(PageName, DecodesDateAndSlotAgainstTheWindowStart) {
+    const TDateTime windowStart = EncodeDate(2004, 12, 25);  // a Saturday
+    struct Case {
+        const char* name;
+        TDateTime date;
+        int slot;
+    };
+    const Case cases[] = {
+        {"kestrel010507tb.htm", EncodeDate(2005, 1, 5), 7},
+        {"kestrel122623tb.htm", EncodeDate(2004, 12, 26), 23},
+        {"kestrel122501tb.htm", EncodeDate(2004, 12, 25), 1},
+        {"kestrel122401tb.htm", EncodeDate(2005, 12, 24), 1},  // before the window: next year
+        {"KESTREL0122xxTB.HTM", EncodeDate(2005, 1, 22), 1},   // slot not a number: 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageDateSlot r = DecodePageName(c.name, windowStart);
+        EXPECT_EQ(r.PageDate, c.date);
+        EXPECT_EQ(r.SlotHour, c.slot);
+    }
+    EXPECT_THROW(DecodePageName("kestrel023001tb.htm", windowStart), ConvertError);
+}
+
+TEST(PageName, MatchesCachePageNames) {
+    EXPECT_TRUE(IsCachePageName("kestrel010507tb.htm"));
+    EXPECT_TRUE(IsCachePageName("KESTREL010507TB.HTM"));
+    EXPECT_FALSE(IsCachePageName("kestrel01050tb.htm"));
+    EXPECT_FALSE(IsCachePageName("kestrel010507tb.html"));
+    EXPECT_FALSE(IsCachePageName("other0010507tb.htm"));
+}
+
+// A cache with the fixture page under two names, and a tokyo page that is not fetched.
+class ParseStageTest : public ::testing::Test {
+  protected:
+    ParseStageTest() {
+        root = tmp.path();
+        proc.program = platform::FromPosixPath(root + "/host/plugin/kestrel");
+        proc.temp = platform::FromPosixPath(root + "/tmp/");
+        std::filesystem::create_directories(root + "/tmp");
+        form.State().DataDir = platform::FromPosixPath(root + "/data");
+        form.State().WindowStart = EncodeDate(2004, 12, 25);
+        std::string log = platform::FromPosixPath(root + "/olm.log");
+        form.LogFile1().SetLogFileName(log);
+        form.LogFile1().SetActive(true);
+        page = ReadFile(std::string(KESTREL_TEST_DATA) + "/parse/fixtures/listing_page.htm");
+    }
+
+    // Puts the fixture page in the cache; `fetched` adds it to this run's pages.
+    std::string AddPage(const std::string& area, const std::string& name, bool fetched = true,
+                        const std::string& content = "") {
+        std::string path = root + "/data/Cache/" + area + "/" + name;
+        WriteFile(path, content.empty() ? page : content);
+        std::string cachePath = form.State().DataDir + "\\Cache\\" + area + "\\" + name;
+        if (fetched) form.State().FetchedPages.push_back(cachePath);
+        return cachePath;
+    }
+
+    // The records of an area file, as "channel|start|end|title" lines.
+    std::vector<std::string> AreaRecords(const std::string& code) {
+        ProgrammeTable t(SubTableSettings());
+        t.SetPersistentFile(proc.temp + code + ".dat");
+        t.Open();
+        std::vector<std::string> out;
+        for (; !t.AtEnd(); t.MoveNext()) {
+            out.push_back(
+                t.ReadText("TVChannel") + "|" + FormatIsoDateTime(t.ReadDateTime("StartDateTime")) +
+                "|" + FormatIsoDateTime(t.ReadDateTime("EndDateTime")) + "|" + t.ReadText("Title"));
+        }
+        t.Close();
+        return out;
+    }
+    bool Has(const std::vector<std::string>& records, const std::string& line) {
+        return std::find(records.begin(), records.end(), line) != records.end();
+    }
+
+    test::TempFolder tmp;
+    std::string root;
+    std::string page;
+    testing::FixedProcess proc;
+    testing::FixedClock clock;
+    platform::ScopedServices scope{{.clock = &clock, .process = &proc}};
+    test::RecordingView view;
+    TFormDLL form{view};
+};
+
+TEST_F(ParseStageTest, FetchedPagesBecomeAreaFiles) {
+    clock.value = EncodeDate(2005, 1, 6) + EncodeTime(9, 0);
+    AddPage("tokyo", "kestrel010504tb.htm");
+    AddPage("tokyo", "kestrel010604tb.htm", false);  // from an earlier run: not parsed
+    AddPage("chiba", "kestrel010604tb.htm");
+    std::filesystem::create_directories(root + "/data/Cache/gunma");  // nothing fetched
+    ParseListings(form);
+
+    auto tokyo = AreaRecords("tokyo");
+    EXPECT_TRUE(Has(
+        tokyo, "ＮＨＫ総合|2005-01-05 04:00:00|2005-01-05 04:30:00|ＮＨＫニュース【ニュース】"));
+    for (const std::string& r : tokyo) EXPECT_EQ(r.find("2005-01-06"), std::string::npos) << r;
+    auto chiba = AreaRecords("chiba");
+    EXPECT_TRUE(Has(
+        chiba, "ＮＨＫ総合|2005-01-06 04:00:00|2005-01-06 04:30:00|ＮＨＫニュース【ニュース】"));
+    EXPECT_EQ(tokyo.size(), chiba.size());
+    EXPECT_TRUE(Exists(root + "/tmp/gunma.dat"));
+    EXPECT_TRUE(AreaRecords("gunma").empty());
+    EXPECT_FALSE(Exists(root + "/tmp/kestrel.csv"));  // the grid file is gone
+    EXPECT_TRUE(Exists(root + "/tmp/kestrel.dat"));   // the work file stays
+    ASSERT_FALSE(view.details.empty());
+    EXPECT_EQ(view.details.back(), "");
+    EXPECT_NE(std::find(view.details.begin(), view.details.end(), "東京解析中..."),
+              view.details.end());
+}
+
+TEST_F(ParseStageTest, YearsComeFromTheDownloadedWindowNotFromTodayAfterMidnight) {
+    // The download ran on Saturday 1 January 2005 (window from 25 December); the parse stage
+    // starts after midnight, on the Sunday.
+    clock.value = EncodeDate(2005, 1, 2) + EncodeTime(0, 5);
+    AddPage("tokyo", "kestrel122704tb.htm");
+    ParseListings(form);
+    auto tokyo = AreaRecords("tokyo");
+    EXPECT_TRUE(Has(
+        tokyo, "ＮＨＫ総合|2004-12-27 04:00:00|2004-12-27 04:30:00|ＮＨＫニュース【ニュース】"));
+}
+
+TEST_F(ParseStageTest, AValueThatIsNoTimeCostsItsPageOnly) {
+    clock.value = EncodeDate(2005, 1, 6) + EncodeTime(9, 0);
+    std::string bad = page;
+    // A memo ending in ")" with no time in front of it.
+    const std::string memo = "(～4:30)";
+    auto at = bad.find(memo);
+    ASSERT_NE(at, std::string::npos);
+    bad.replace(at, memo.size(), "(再放送)");
+    AddPage("tokyo", "kestrel010504tb.htm", true, bad);
+    AddPage("tokyo", "kestrel010604tb.htm");
+    ParseListings(form);
+    auto tokyo = AreaRecords("tokyo");
+    EXPECT_TRUE(Has(
+        tokyo, "ＮＨＫ総合|2005-01-06 04:00:00|2005-01-06 04:30:00|ＮＨＫニュース【ニュース】"));
+    std::string log = ReadFile(root + "/olm.log");
+    EXPECT_NE(
+        log.find("olm.log: 時刻に変換できない値が渡されました (kestrel010504tb.htm) (C.ERROR)"),
+        std::string::npos);
+}
+
+TEST_F(ParseStageTest, SkipEndsTheWholeStageAndWritesNoAreaFile) {
+    clock.value = EncodeDate(2005, 1, 6) + EncodeTime(9, 0);
+    AddPage("tokyo", "kestrel010504tb.htm");
+    AddPage("tokyo", "kestrel010604tb.htm");
+    AddPage("chiba", "kestrel010604tb.htm");
+    // Skip pressed while the first page is converted.
+    int pumps = 0;
+    struct SkipOnPump : platform::Dispatcher {
+        TFormDLL* form;
+        int* pumps;
+        void pump() override {
+            if (++*pumps == 50) form->State().SkipFlag = true;
+        }
+        void waitUntil(uint64_t) override {}
+        void invokeAndWait(const std::function<void()>& fn) override { fn(); }
+    } dispatcher;
+    dispatcher.form = &form;
+    dispatcher.pumps = &pumps;
+    platform::ScopedServices ui{{.dispatcher = &dispatcher}};
+    ParseListings(form);
+    EXPECT_TRUE(form.State().SkipFlag);  // left set: the build stage merges nothing
+    EXPECT_FALSE(Exists(root + "/tmp/tokyo.dat"));
+    EXPECT_FALSE(Exists(root + "/tmp/chiba.dat"));
+}
+
+TEST_F(ParseStageTest, MissingCacheEndsAtOnce) {
+    ParseListings(form);
+    EXPECT_TRUE(std::filesystem::is_empty(root + "/tmp"));
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,126 @@
+// The native platform layer: paths, files on disk, the dispatcher's waits.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/posix/posix_path.h"
+#include "platform/posix/posix_services.h"
+#include "platform/single_instance.h"
+
+namespace kestrel::platform {
+namespace {
+
+TEST(PosixPath, ConvertsSeparatorsButNotSecondBytes) {
+    EXPECT_EQ(ToPosixPath("..\\olm.ini"), "../olm.ini");
+    EXPECT_EQ(ToPosixPath("\\tmp\\番組表\\ソ\\a"), "/tmp/番組表/ソ/a");
+    EXPECT_EQ(FromPosixPath("/tmp/番組表/x"), "\\tmp\\番組表\\x");
+}
+
+class PosixFsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("kestrel-fs-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        base = FromPosixPath(dir.string()) + "\\";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::filesystem::path dir;
+    std::string base;
+    PosixFileSystem fs;
+};
+
+TEST_F(PosixFsTest, WritesAppendsReplacesAndLists) {
+    const std::string a = base + "番組表.txt";
+    EXPECT_TRUE(fs.writeFile(a, "one\r\n"));
+    EXPECT_TRUE(fs.appendFile(a, "two\r\n"));
+    std::string data;
+    EXPECT_TRUE(fs.readFile(a, data));
+    EXPECT_EQ(data, "one\r\ntwo\r\n");
+
+    const std::string b = base + "new.tmp";
+    EXPECT_TRUE(fs.writeFileDurable(b, "fresh"));
+    EXPECT_TRUE(fs.replaceFile(b, a));
+    EXPECT_TRUE(fs.readFile(a, data));
+    EXPECT_EQ(data, "fresh");
+    EXPECT_FALSE(fs.fileExists(b));
+    EXPECT_FALSE(fs.replaceFile(b, a));  // nothing to move: the target stays
+    EXPECT_TRUE(fs.fileExists(a));
+
+    EXPECT_TRUE(fs.createFolder(base + "Cache\\"));
+    EXPECT_TRUE(fs.folderExists(base + "Cache"));
+    EXPECT_FALSE(fs.fileExists(base + "Cache"));
+    std::vector<DirEntry> entries;
+    EXPECT_TRUE(fs.listFolder(base, entries));
+    ASSERT_EQ(entries.size(), 2u);
+    for (const DirEntry& e : entries) {
+        if (e.name == "Cache")
+            EXPECT_TRUE(e.attributes & kAttrDirectory);
+        else
+            EXPECT_EQ(e.size, 5u);
+    }
+    EXPECT_TRUE(fs.removeFile(a));
+    EXPECT_FALSE(fs.removeFile(a));
+    EXPECT_FALSE(fs.readFile(a, data));
+    EXPECT_FALSE(fs.listFolder(base + "none", entries));
+}
+
+TEST(PosixDispatcher, WaitBlocksUntilTheDeadlineWithoutSpinning) {
+    PosixDispatcher d;
+    PosixClock clock;
+    struct rusage before, after;
+    getrusage(RUSAGE_THREAD, &before);
+    uint64_t start = clock.tickMs();
+    d.waitUntil(start + 200);
+    uint64_t waited = clock.tickMs() - start;
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_GE(waited, 195u);
+    double cpuMs = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) * 1000.0 +
+                   (after.ru_utime.tv_usec - before.ru_utime.tv_usec) / 1000.0 +
+                   (after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1000.0 +
+                   (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1000.0;
+    EXPECT_LT(cpuMs, 50.0);  // a spinning wait would burn the whole 200 ms
+}
+
+TEST(PosixDispatcher, InvokeAndWaitRunsOnTheWaitingThreadAndWakesIt) {
+    PosixDispatcher d;  // this thread is its UI thread
+    PosixClock clock;
+    bool ran = false;
+    std::thread::id ranOn;
+    std::thread worker([&] {
+        d.invokeAndWait([&] {
+            ranOn = std::this_thread::get_id();
+            ran = true;
+        });
+    });
+    uint64_t start = clock.tickMs();
+    while (!ran && clock.tickMs() - start < 5000) d.waitUntil(clock.tickMs() + 5000);
+    worker.join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_LT(clock.tickMs() - start, 4000u);  // woken by the call, not by the deadline
+}
+
+TEST(PosixSingleInstance, SecondHolderOfTheNameIsRefused) {
+    const std::string name = "kestrel-test-" + std::to_string(::getpid());
+    ASSERT_TRUE(CheckSingleInstance(name));
+    // A child process stands in for a second instance.
+    pid_t child = fork();
+    if (child == 0) _exit(CheckSingleInstance(name) ? 1 : 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ReleaseSingleInstance();
+    child = fork();
+    if (child == 0) _exit(CheckSingleInstance(name) ? 0 : 1);
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace kestrel::platform
