@@ -84,6 +84,7 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return
 }  // namespace
 
 std::string KestrelExe() { return KESTREL_WIN32_EXE; }
+std::string Display() { return StateValue("DISPLAY"); }
 std::string DriverExe() { return KESTREL_WINE_DRIVER; }
 
 bool FileExists(const std::string& path) {

@@ -61,5 +61,7 @@ bool FileExists(const std::string& path);
 
 // Why the session cannot run (no state file, no exe), or empty.
 std::string SessionProblem();
+// The X display the session's programs show their windows on (":1").
+std::string Display();
 
 }  // namespace wine

@@ -38,6 +38,10 @@ STATE
   wineboot -i
   # Without a window manager Wine waits 2 s for each hidden window; unmanaged windows do not.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f
+  # The windows ask for MS P Gothic; its proportional stand-in here is IPA P Gothic.
+  for name in 'ＭＳ Ｐゴシック' 'MS PGothic'; do
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$name" /t REG_SZ /d IPAPGothic /f
+  done
   wineserver -w
 } </dev/null >"$root/wineboot.log" 2>&1 || {
   echo "wine_setup: wineboot failed" >&2

@@ -9,13 +9,20 @@ namespace driver {
 
 using Args = std::vector<std::wstring>;
 
-int HoldMutex(const Args& args);    // NAME SECONDS
-int VersionInfo(const Args& args);  // FILE
-int WaitWindow(const Args& args);   // TITLE TIMEOUT_MS
-int CloseWindow(const Args& args);  // TITLE
-int WindowText(const Args& args);   // TITLE
-int Click(const Args& args);        // TITLE CONTROL_ID
-int Key(const Args& args);          // TITLE KEY
+int HoldMutex(const Args& args);      // NAME SECONDS
+int VersionInfo(const Args& args);    // FILE
+int WaitWindow(const Args& args);     // TITLE TIMEOUT_MS
+int CloseWindow(const Args& args);    // TITLE
+int WindowText(const Args& args);     // TITLE
+int Click(const Args& args);          // TITLE CONTROL_ID
+int Key(const Args& args);            // TITLE KEY
+int WindowRect(const Args& args);     // TITLE
+int WindowRegion(const Args& args);   // TITLE
+int ControlStates(const Args& args);  // TITLE
+int ClickWait(const Args& args);      // TITLE CONTROL_ID
+int ClickLabel(const Args& args);     // TITLE CONTROL_ID
+int CountWindows(const Args& args);   // TITLE
+int Drag(const Args& args);           // TITLE X Y DX DY
 
 // A whole decimal number, or -1.
 long long ParseCount(const std::wstring& text);

@@ -25,6 +25,13 @@ const Command kCommands[] = {
     {L"window-text", 1, L"window-text TITLE", driver::WindowText},
     {L"click", 2, L"click TITLE CONTROL_ID", driver::Click},
     {L"key", 2, L"key TITLE escape|return|space|tab", driver::Key},
+    {L"window-rect", 1, L"window-rect TITLE", driver::WindowRect},
+    {L"window-region", 1, L"window-region TITLE", driver::WindowRegion},
+    {L"control-states", 1, L"control-states TITLE", driver::ControlStates},
+    {L"click-wait", 2, L"click-wait TITLE CONTROL_ID", driver::ClickWait},
+    {L"click-label", 2, L"click-label TITLE CONTROL_ID", driver::ClickLabel},
+    {L"count-windows", 1, L"count-windows TITLE", driver::CountWindows},
+    {L"drag", 5, L"drag TITLE X Y DX DY", driver::Drag},
 };
 
 int Usage() {

@@ -2,10 +2,15 @@
 
 #include <commctrl.h>
 
+#include <vector>
+
 #include "app/host_config.h"
+#include "base/error.h"
 #include "platform/shell.h"
 #include "platform/win32/win32_services.h"
 #include "ui/win32/controls.h"
+#include "ui/win32/window_resources.h"
+#include "window_art.h"
 
 namespace kestrel::ui {
 
@@ -14,6 +19,7 @@ namespace {
 constexpr wchar_t kClassName[] = L"TFormDLL";
 constexpr int kClientWidth = 445;
 constexpr int kClientHeight = 183;
+constexpr WindowPosition kFirstRunPosition{309, 149};
 // The run starts from here, after WM_ACTIVATE has returned.
 constexpr UINT kFirstActivateMessage = WM_APP + 1;
 constexpr COLORREF kNavy = RGB(0, 0, 0x80);
@@ -24,43 +30,68 @@ ProgressWindow::ProgressWindow() : form_(*this) {
     HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
     RegisterWindowClass(kClassName, icon);
     create(kClassName, "番組データダウンロード中...",
-           WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, 0, 309, 149,
-           kClientWidth, kClientHeight, nullptr);
+           WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, 0,
+           kFirstRunPosition.left, kFirstRunPosition.top, kClientWidth, kClientHeight, nullptr);
 }
 
 void ProgressWindow::show() {
+    WindowPosition at = formPlacement1_.Restore(kFirstRunPosition);
+    RECT r;
+    GetWindowRect(hwnd(), &r);
+    RECT placed{at.left, at.top, at.left + (r.right - r.left), at.top + (r.bottom - r.top)};
+    // A place on a screen that is no longer there would hide the window.
+    if (!MonitorFromRect(&placed, MONITOR_DEFAULTTONULL)) at = kFirstRunPosition;
+    SetWindowPos(hwnd(), nullptr, at.left, at.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(hwnd(), SW_SHOWNORMAL);
     UpdateWindow(hwnd());
 }
 
+// The window's stored picture and shape, as loading the form gives them to Rgn1.
+void ProgressWindow::loadRgn1() {
+    rgn1_.SetAutoSize(true);
+    rgn1_.Load(LoadPicture(IDB_PROGRESS_BACKGROUND), LoadRcData(IDR_WINDOW_REGION));
+    rgn1_.SetBounds(0, 0, kClientWidth, kClientHeight);
+    rgn1_.Loaded();
+}
+
+void ProgressWindow::FormCreate() {
+    loadRgn1();
+    createControls();
+    rgn1_.ApplyRegion(hwnd());
+    form_.FormCreate();
+}
+
+HWND ProgressWindow::addButton(RunButton b, const std::string& caption, int x, int y, int width,
+                               int id, int glyph) {
+    HWND h = AddControl(hwnd(), L"BUTTON", caption, WS_TABSTOP | WS_CLIPSIBLINGS | BS_OWNERDRAW, x,
+                        y, width, 25, id, UiFont(12));
+    glyphs_[id] = std::make_unique<GlyphImage>(LoadPicture(glyph));
+    buttons_[b] = h;
+    return h;
+}
+
 void ProgressWindow::createControls() {
-    HFONT font12 = UiFont(12), font16 = UiFont(16);
-    const DWORD label = SS_LEFT | SS_NOPREFIX;
-    title_ =
-        AddControl(hwnd(), L"STATIC", kProductTitle, label, 16, 16, 129, 16, kIdTitleLabel, font16);
-    statusLabel_ =
-        AddControl(hwnd(), L"STATIC", "", label, 24, 48, 353, 25, kIdStatusLabel, font16);
-    detailLabel_ =
-        AddControl(hwnd(), L"STATIC", "", label, 24, 80, 400, 14, kIdDetailLabel, font12);
-    bar_ = AddControl(hwnd(), PROGRESS_CLASSW, "", 0, 10, 104, 425, 12, kIdProgressBar, font12);
+    // In keyboard order, which is also the stacking order: the first lies on top.
+    bar_ = AddControl(hwnd(), PROGRESS_CLASSW, "", WS_CLIPSIBLINGS, 10, 104, 425, 12,
+                      kIdProgressBar, UiFont(12));
     SendMessageW(bar_, PBM_SETRANGE32, 0, 100);
     SendMessageW(bar_, PBM_SETPOS, 0, 0);
-
-    // Created in keyboard order.
-    const DWORD push = WS_TABSTOP | BS_PUSHBUTTON;
-    buttons_[RunButton::Pause] =
-        AddControl(hwnd(), L"BUTTON", "一時停止", push, 320, 138, 81, 25, kIdButtonPause, font12);
-    buttons_[RunButton::Stop] =
-        AddControl(hwnd(), L"BUTTON", "停止", push, 232, 138, 81, 25, kIdButtonStop, font12);
-    buttons_[RunButton::Skip] =
-        AddControl(hwnd(), L"BUTTON", "スキップ", push, 145, 138, 81, 25, kIdButtonSkip, font12);
-    buttons_[RunButton::Play] =
-        AddControl(hwnd(), L"BUTTON", "再開", push, 56, 138, 81, 25, kIdButtonPlay, font12);
-    buttons_[RunButton::Home] =
-        AddControl(hwnd(), L"BUTTON", "", push, 368, 48, 25, 25, kIdButtonHome, font12);
-    buttons_[RunButton::About] =
-        AddControl(hwnd(), L"BUTTON", "", push, 392, 48, 25, 25, kIdButtonAbout, font12);
+    addButton(RunButton::Pause, "一時停止", 320, 138, 81, kIdButtonPause, IDB_GLYPH_PAUSE);
+    addButton(RunButton::Stop, "停止", 232, 138, 81, kIdButtonStop, IDB_GLYPH_STOP);
+    addButton(RunButton::Skip, "スキップ", 145, 138, 81, kIdButtonSkip, IDB_GLYPH_SKIP);
+    addButton(RunButton::Play, "再開", 56, 138, 81, kIdButtonPlay, IDB_GLYPH_RESUME);
+    addButton(RunButton::Home, "", 368, 48, 25, kIdButtonHome, IDB_GLYPH_HOME);
+    addButton(RunButton::About, "", 392, 48, 25, kIdButtonAbout, IDB_GLYPH_ABOUT);
     EnableWindow(buttons_[RunButton::Play], FALSE);
+
+    // The labels are drawn over the picture by this window (their background is the picture).
+    const DWORD label = SS_OWNERDRAW | WS_CLIPSIBLINGS;
+    // The product name takes the width of its text in the font the system gives.
+    title_ = AddAutoSizeLabel(hwnd(), kProductTitle, label, 16, 16, kIdTitleLabel, UiFont(16));
+    statusLabel_ =
+        AddControl(hwnd(), L"STATIC", "", label, 24, 48, 353, 25, kIdStatusLabel, UiFont(16));
+    detailLabel_ = AddAutoSizeLabel(hwnd(), "", label, 24, 80, kIdDetailLabel, UiFont(12));
 }
 
 HWND ProgressWindow::button(RunButton b) const {
@@ -73,7 +104,12 @@ void ProgressWindow::setStatus(const std::string& text) {
     SetControlText(statusLabel_, text);
 }
 
-void ProgressWindow::setDetail(const std::string& text) { SetControlText(detailLabel_, text); }
+void ProgressWindow::setDetail(const std::string& text) {
+    const SIZE size = TextExtent(UiFont(12), text);
+    SetWindowPos(detailLabel_, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetControlText(detailLabel_, text);
+}
 
 void ProgressWindow::setProgress(int position) {
     progress_ = position;
@@ -110,13 +146,28 @@ void ProgressWindow::runFirstActivation() {
 
 void ProgressWindow::ButtonHomeClick() { platform::OpenDocument(ReadListingBaseUrl()); }
 
+// One box for the process, shown beside the running window; the run goes on.
 void ProgressWindow::ButtonAboutClick() {
     if (!about_) about_ = std::make_unique<AboutBox>(hwnd());
     about_->show();
 }
 
 void ProgressWindow::onCommand(int id) {
+    HWND control = GetDlgItem(hwnd(), id);
+    if (!control || !IsWindowEnabled(control)) return;
     switch (id) {
+        case kIdButtonPlay:
+            form_.PressRunButton(RunButton::Play);
+            break;
+        case kIdButtonPause:
+            form_.PressRunButton(RunButton::Pause);
+            break;
+        case kIdButtonSkip:
+            form_.PressRunButton(RunButton::Skip);
+            break;
+        case kIdButtonStop:
+            form_.PressRunButton(RunButton::Stop);
+            break;
         case kIdButtonHome:
             ButtonHomeClick();
             break;
@@ -124,56 +175,123 @@ void ProgressWindow::onCommand(int id) {
             ButtonAboutClick();
             break;
         default:
-            break;  // the run buttons act once the run controls are in
+            break;
     }
 }
 
-// Escape presses the first enabled cancel button in keyboard order: Stop, then Skip.
 bool ProgressWindow::onKey(WPARAM key) {
-    if (key != VK_ESCAPE) return false;
-    for (RunButton b : {RunButton::Stop, RunButton::Skip}) {
-        if (buttonEnabled(b)) {
-            onCommand(GetDlgCtrlID(button(b)));
+    switch (key) {
+        case VK_ESCAPE:
+            return form_.CancelKeyPressed();
+        case VK_TAB: {
+            const bool back = GetKeyState(VK_SHIFT) < 0;
+            if (HWND next = GetNextDlgTabItem(hwnd(), GetFocus(), back ? TRUE : FALSE)) {
+                SetFocus(next);
+            }
             return true;
         }
+        default:
+            return false;
     }
-    return false;
+}
+
+void ProgressWindow::focusFirstButton() {
+    HWND focus = GetFocus();
+    if (focus && IsChild(hwnd(), focus)) return;
+    if (HWND first = GetNextDlgTabItem(hwnd(), nullptr, FALSE)) SetFocus(first);
+}
+
+void ProgressWindow::paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd(), &ps);
+    rgn1_.Paint(dc);
+    EndPaint(hwnd(), &ps);
+}
+
+// A label: the picture under it, then its text with no background of its own.
+void ProgressWindow::drawLabel(const DRAWITEMSTRUCT& item) {
+    const RECT r = item.rcItem;
+    POINT origin{0, 0};
+    MapWindowPoints(item.hwndItem, hwnd(), &origin, 1);
+    if (HBITMAP picture = rgn1_.RgnBitmap()) {
+        HDC source = CreateCompatibleDC(item.hDC);
+        HGDIOBJ old = SelectObject(source, picture);
+        BitBlt(item.hDC, r.left, r.top, r.right - r.left, r.bottom - r.top, source, origin.x,
+               origin.y, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+    }
+    std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(item.hwndItem)) + 1, L'\0');
+    GetWindowTextW(item.hwndItem, text.data(), static_cast<int>(text.size()));
+    HGDIOBJ oldFont = SelectObject(
+        item.hDC, reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, item.hwndItem == title_ ? kNavy : GetSysColor(COLOR_WINDOWTEXT));
+    RECT at = r;
+    DrawTextW(item.hDC, text.data(), -1, &at, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(item.hDC, oldFont);
+}
+
+void ProgressWindow::drawItem(const DRAWITEMSTRUCT& item) {
+    if (item.CtlType == ODT_STATIC) {
+        drawLabel(item);
+        return;
+    }
+    auto glyph = glyphs_.find(static_cast<int>(item.CtlID));
+    if (item.CtlType == ODT_BUTTON && glyph != glyphs_.end()) DrawBitButton(item, *glyph->second);
+}
+
+void ProgressWindow::keepPlacement() {
+    RECT r;
+    if (IsIconic(hwnd())) {
+        WINDOWPLACEMENT wp{};
+        wp.length = sizeof wp;
+        GetWindowPlacement(hwnd(), &wp);
+        r = wp.rcNormalPosition;
+    } else {
+        GetWindowRect(hwnd(), &r);
+    }
+    formPlacement1_.Save({r.left, r.top});
 }
 
 LRESULT ProgressWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_CREATE:
-            createControls();
-            form_.FormCreate();
+            FormCreate();
             return 0;
         case WM_ACTIVATE:
-            if (LOWORD(wParam) != WA_INACTIVE && !activationPosted_) {
-                activationPosted_ = true;
-                PostMessageW(hwnd(), kFirstActivateMessage, 0, 0);
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                focusFirstButton();
+                if (!activationPosted_) {
+                    activationPosted_ = true;
+                    PostMessageW(hwnd(), kFirstActivateMessage, 0, 0);
+                }
             }
-            break;
+            return 0;
         case kFirstActivateMessage:
             runFirstActivation();
             return 0;
+        // A press anywhere on the picture or a label moves the window, as a title bar does.
+        case WM_NCHITTEST:
+            return HTCAPTION;
+        case WM_PAINT:
+            paint();
+            return 0;
+        case WM_DRAWITEM:
+            drawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED) onCommand(LOWORD(wParam));
             return 0;
         case platform::kKeyPreviewMessage:
             return onKey(wParam) ? 1 : 0;
-        case WM_CTLCOLORSTATIC:
-            if (reinterpret_cast<HWND>(lParam) == title_) {
-                HDC dc = reinterpret_cast<HDC>(wParam);
-                SetTextColor(dc, kNavy);
-                SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-            }
-            break;
         case WM_CLOSE:
             form_.FormClose();
             // A run that is still unwinding closes the window again when it is done.
             if (!running_) DestroyWindow(hwnd());
             return 0;
         case WM_DESTROY:
+            keepPlacement();
             PostQuitMessage(0);
             return 0;
     }
