@@ -2,6 +2,7 @@
 // on a free port of 127.0.0.1, stopped by the test's own teardown.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -124,13 +125,16 @@ class ListingSiteProcess {
 
 class TinyProxyProcess {
   public:
-    bool start(const std::string& folder) {
+    // On another loopback address than the site's if need be: Wine's WinHTTP sends a proxy the
+    // short request form when the proxy's host name equals the server's.
+    bool start(const std::string& folder, const std::string& address = "127.0.0.1") {
+        host = address;
         port = FreePort();
         log = folder + "/tinyproxy.log";
         const std::string conf = folder + "/tinyproxy.conf";
-        std::ofstream(conf) << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\nLogFile \""
-                            << log
-                            << "\"\nLogLevel Connect\nMaxClients 50\nAllow 127.0.0.1\n"
+        std::ofstream(conf) << "Port " << port << "\nListen " << address
+                            << "\nTimeout 60\nLogFile \"" << log
+                            << "\"\nLogLevel Connect\nMaxClients 50\nAllow 127.0.0.0/8\n"
                                "ViaProxyName \"tinyproxy\"\n";
         if (!process_.start({"/usr/bin/tinyproxy", "-d", "-c", conf})) return false;
         // Ready once it accepts a connection.
@@ -138,7 +142,7 @@ class TinyProxyProcess {
             const int s = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in a{};
             a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
             a.sin_port = htons(static_cast<uint16_t>(port));
             const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
             ::close(s);
@@ -149,6 +153,7 @@ class TinyProxyProcess {
     }
     std::string connections() const { return ReadText(log); }
 
+    std::string host;
     int port = 0;
     std::string log;
 

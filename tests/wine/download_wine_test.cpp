@@ -68,15 +68,16 @@ class DownloadWineTest : public ::testing::Test {
     }
 
     // olm.ini of one data set covering Tokyo (area 12), with the plug-in's own settings.
-    void writeConfig(const std::string& base, const std::string& proxyPort = {}) {
+    void writeConfig(const std::string& base, const std::string& proxyHost = {},
+                     const std::string& proxyPort = {}) {
         std::ofstream ini(folder.host() + "/olm.ini", std::ios::binary);
         ini << "[TSetup]\r\nDataDir_Text=\r\nTimeOut_Text=10\r\nNotExistsDLL_Checked=False\r\n";
         if (proxyPort.empty()) {
             ini << "UseProxy_Checked=False\r\n";
         } else {
             ini << "UseProxy_Checked=True\r\nUseIEProxy_Checked=False\r\n"
-                   "ProxyServerAddress_Text=127.0.0.1\r\nProxyServerPort_Text="
-                << proxyPort << "\r\n";
+                   "ProxyServerAddress_Text="
+                << proxyHost << "\r\nProxyServerPort_Text=" << proxyPort << "\r\n";
         }
         ini << "[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\nArea 12=True\r\n"
                "[Kestrel]\r\nListingBaseUrl="
@@ -117,7 +118,8 @@ TEST_F(DownloadWineTest, FetchesTheAreaIntoTheCacheAndLogsThePagesTheSiteRefuses
     EXPECT_FALSE(wine::FileExists(cached(WindowDay(3), "01")));
     const std::string requests = site.requests();
     EXPECT_EQ(Count(requests, "GET /tokyo/table/"), 27) << requests;
-    EXPECT_EQ(Count(requests, "User-Agent"), 0) << "no request headers of our own";
+    // WinHTTP's own headers only (no agent name is given to it).
+    EXPECT_EQ(Count(requests, "headers=Connection,Host"), 27) << requests;
 
     // The first refusal of the day is logged, as an error (the window's first week).
     const std::vector<std::string> log = Lines(wine::ReadFile(folder.logPath()));
@@ -145,17 +147,18 @@ TEST_F(DownloadWineTest, FetchesTheAreaIntoTheCacheAndLogsThePagesTheSiteRefuses
 
 TEST_F(DownloadWineTest, AProxyCarriesTheRequestsWhenTheHostAsksForOne) {
     TinyProxyProcess proxy;
-    ASSERT_TRUE(proxy.start(folder.host()));
+    ASSERT_TRUE(proxy.start(folder.host(), "127.0.0.2"));
     // A refused page on the first day keeps the run short.
     std::ofstream(folder.host() + "/rules")
         << "tokyo/table/" << Mmdd(WindowDay(0)) << "23tb.htm 404\n";
     ASSERT_TRUE(site.start(folder.host(), folder.host() + "/rules"));
-    writeConfig(site.base, std::to_string(proxy.port));
+    writeConfig(site.base, proxy.host, std::to_string(proxy.port));
 
     const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    EXPECT_TRUE(wine::FileExists(cached(WindowDay(0), "01")));
+    EXPECT_TRUE(wine::FileExists(cached(WindowDay(0), "01")))
+        << proxy.connections() << wine::ReadFile(folder.logPath());
     const std::string requests = site.requests();
     EXPECT_EQ(Count(requests, "GET /tokyo/table/"), 9) << requests;
     EXPECT_EQ(Count(requests, "via=\"1.1 tinyproxy"), 9) << requests;
