@@ -97,13 +97,13 @@ inline std::string ReadText(const std::string& path) {
 
 class ListingSiteProcess {
   public:
-    // Serves the window of today (the local date) unless `today` names another day.
+    // Serves the window of today (the local date); `more` are further options.
     bool start(const std::string& folder, const std::string& rules = {},
-               const std::string& today = {}) {
+               const std::vector<std::string>& more = {}) {
         log = folder + "/site.log";
         std::vector<std::string> args = {KESTREL_LISTING_SITE, "--port", "0", "--log", log};
+        args.insert(args.end(), more.begin(), more.end());
         if (!rules.empty()) args.insert(args.end(), {"--rules", rules});
-        if (!today.empty()) args.insert(args.end(), {"--today", today});
         if (!process_.start(args)) return false;
         // "listing-site: http://127.0.0.1:PORT/ window ..." once it listens.
         const std::string line = process_.readLine();
