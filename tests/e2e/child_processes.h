@@ -3,6 +3,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -30,7 +32,7 @@ class ChildProcess {
     // Starts argv with stderr on a pipe; readLine() reads it.
     bool start(const std::vector<std::string>& args) {
         int pipeFds[2];
-        if (::pipe(pipeFds) != 0) return false;
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
@@ -57,6 +59,16 @@ class ChildProcess {
         return buf;
     }
 
+    // Reads the rest of stderr away, so a chatty child never blocks on a full pipe.
+    void drain() {
+        if (!err_ || drain_.joinable()) return;
+        drain_ = std::thread([this] {
+            char buf[1024];
+            while (std::fgets(buf, sizeof buf, err_)) {
+            }
+        });
+    }
+
     void stop() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
@@ -64,6 +76,7 @@ class ChildProcess {
             ::waitpid(pid_, &status, 0);
             pid_ = -1;
         }
+        if (drain_.joinable()) drain_.join();  // the pipe ends with the child
         if (err_) {
             std::fclose(err_);
             err_ = nullptr;
@@ -75,6 +88,7 @@ class ChildProcess {
   private:
     pid_t pid_ = -1;
     std::FILE* err_ = nullptr;
+    std::thread drain_;
 };
 
 // A port nobody listens on at this moment.
@@ -111,6 +125,7 @@ class ListingSiteProcess {
         if (at == std::string::npos) return false;
         port = std::stoi(line.substr(at + 17));
         base = "http://127.0.0.1:" + std::to_string(port) + "/";
+        process_.drain();
         return true;
     }
     void stop() { process_.stop(); }
@@ -137,6 +152,7 @@ class TinyProxyProcess {
                             << "\"\nLogLevel Connect\nMaxClients 50\nAllow 127.0.0.0/8\n"
                                "ViaProxyName \"tinyproxy\"\n";
         if (!process_.start({"/usr/bin/tinyproxy", "-d", "-c", conf})) return false;
+        process_.drain();
         // Ready once it accepts a connection.
         for (int i = 0; i < 200; ++i) {
             const int s = ::socket(AF_INET, SOCK_STREAM, 0);
