@@ -2,6 +2,8 @@
 // on a free port of 127.0.0.1, stopped by the test's own teardown.
 #pragma once
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -29,7 +32,7 @@ class ChildProcess {
     // Starts argv with stderr on a pipe; readLine() reads it.
     bool start(const std::vector<std::string>& args) {
         int pipeFds[2];
-        if (::pipe(pipeFds) != 0) return false;
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
@@ -56,6 +59,16 @@ class ChildProcess {
         return buf;
     }
 
+    // Reads the rest of stderr away, so a chatty child never blocks on a full pipe.
+    void drain() {
+        if (!err_ || drain_.joinable()) return;
+        drain_ = std::thread([this] {
+            char buf[1024];
+            while (std::fgets(buf, sizeof buf, err_)) {
+            }
+        });
+    }
+
     void stop() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
@@ -63,6 +76,7 @@ class ChildProcess {
             ::waitpid(pid_, &status, 0);
             pid_ = -1;
         }
+        if (drain_.joinable()) drain_.join();  // the pipe ends with the child
         if (err_) {
             std::fclose(err_);
             err_ = nullptr;
@@ -74,6 +88,7 @@ class ChildProcess {
   private:
     pid_t pid_ = -1;
     std::FILE* err_ = nullptr;
+    std::thread drain_;
 };
 
 // A port nobody listens on at this moment.
@@ -96,13 +111,13 @@ inline std::string ReadText(const std::string& path) {
 
 class ListingSiteProcess {
   public:
-    // Serves the window of today (the local date) unless `today` names another day.
+    // Serves the window of today (the local date); `more` are further options.
     bool start(const std::string& folder, const std::string& rules = {},
-               const std::string& today = {}) {
+               const std::vector<std::string>& more = {}) {
         log = folder + "/site.log";
         std::vector<std::string> args = {KESTREL_LISTING_SITE, "--port", "0", "--log", log};
+        args.insert(args.end(), more.begin(), more.end());
         if (!rules.empty()) args.insert(args.end(), {"--rules", rules});
-        if (!today.empty()) args.insert(args.end(), {"--today", today});
         if (!process_.start(args)) return false;
         // "listing-site: http://127.0.0.1:PORT/ window ..." once it listens.
         const std::string line = process_.readLine();
@@ -110,6 +125,7 @@ class ListingSiteProcess {
         if (at == std::string::npos) return false;
         port = std::stoi(line.substr(at + 17));
         base = "http://127.0.0.1:" + std::to_string(port) + "/";
+        process_.drain();
         return true;
     }
     void stop() { process_.stop(); }
@@ -124,21 +140,25 @@ class ListingSiteProcess {
 
 class TinyProxyProcess {
   public:
-    bool start(const std::string& folder) {
+    // On another loopback address than the site's if need be: Wine's WinHTTP sends a proxy the
+    // short request form when the proxy's host name equals the server's.
+    bool start(const std::string& folder, const std::string& address = "127.0.0.1") {
+        host = address;
         port = FreePort();
         log = folder + "/tinyproxy.log";
         const std::string conf = folder + "/tinyproxy.conf";
-        std::ofstream(conf) << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\nLogFile \""
-                            << log
-                            << "\"\nLogLevel Connect\nMaxClients 50\nAllow 127.0.0.1\n"
+        std::ofstream(conf) << "Port " << port << "\nListen " << address
+                            << "\nTimeout 60\nLogFile \"" << log
+                            << "\"\nLogLevel Connect\nMaxClients 50\nAllow 127.0.0.0/8\n"
                                "ViaProxyName \"tinyproxy\"\n";
         if (!process_.start({"/usr/bin/tinyproxy", "-d", "-c", conf})) return false;
+        process_.drain();
         // Ready once it accepts a connection.
         for (int i = 0; i < 200; ++i) {
             const int s = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in a{};
             a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
             a.sin_port = htons(static_cast<uint16_t>(port));
             const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
             ::close(s);
@@ -149,6 +169,7 @@ class TinyProxyProcess {
     }
     std::string connections() const { return ReadText(log); }
 
+    std::string host;
     int port = 0;
     std::string log;
 

@@ -2,6 +2,7 @@
 // through a real proxy, both started by the test on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -68,15 +69,16 @@ class DownloadWineTest : public ::testing::Test {
     }
 
     // olm.ini of one data set covering Tokyo (area 12), with the plug-in's own settings.
-    void writeConfig(const std::string& base, const std::string& proxyPort = {}) {
+    void writeConfig(const std::string& base, const std::string& proxyHost = {},
+                     const std::string& proxyPort = {}) {
         std::ofstream ini(folder.host() + "/olm.ini", std::ios::binary);
-        ini << "[TSetup]\r\nDataDir_Text=\r\nTimeOut_Text=10\r\nNotExistsDLL_Checked=False\r\n";
+        ini << "[TSetup]\r\nDataDir_Text=\r\nTimeOut_Text=2\r\nNotExistsDLL_Checked=False\r\n";
         if (proxyPort.empty()) {
             ini << "UseProxy_Checked=False\r\n";
         } else {
             ini << "UseProxy_Checked=True\r\nUseIEProxy_Checked=False\r\n"
-                   "ProxyServerAddress_Text=127.0.0.1\r\nProxyServerPort_Text="
-                << proxyPort << "\r\n";
+                   "ProxyServerAddress_Text="
+                << proxyHost << "\r\nProxyServerPort_Text=" << proxyPort << "\r\n";
         }
         ini << "[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\nArea 12=True\r\n"
                "[Kestrel]\r\nListingBaseUrl="
@@ -93,18 +95,25 @@ class DownloadWineTest : public ::testing::Test {
 TEST_F(DownloadWineTest, FetchesTheAreaIntoTheCacheAndLogsThePagesTheSiteRefuses) {
     // The third day's refused pages end the area after that day.
     const std::tm third = WindowDay(2);
-    std::ofstream(folder.host() + "/rules") << "tokyo/table/" << Mmdd(third) << "07tb.htm 404\n"
-                                            << "tokyo/table/" << Mmdd(third) << "10tb.htm 500\n";
+    const std::vector<std::string> refusedSlots = {"07", "10", "13", "16", "19"};
+    std::ofstream(folder.host() + "/rules")
+        << "tokyo/table/" << Mmdd(third) << "07tb.htm 404\n"
+        << "tokyo/table/" << Mmdd(third) << "10tb.htm 500\n"
+        << "tokyo/table/" << Mmdd(third) << "13tb.htm stall 60000\n"  // the time-out is 2 s
+        << "tokyo/table/" << Mmdd(third) << "16tb.htm reset 2000\n"
+        << "tokyo/table/" << Mmdd(third) << "19tb.htm short\n";
     ASSERT_TRUE(site.start(folder.host(), folder.host() + "/rules"));
     writeConfig(site.base);
 
+    const std::time_t before = std::time(nullptr);
     const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
     ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_LT(std::time(nullptr) - before, 45) << "the stalled page is cut off, not waited for";
 
     for (int offset = 0; offset <= 2; ++offset) {
         for (const char* slot : kSlots) {
-            const bool refused =
-                offset == 2 && (std::string(slot) == "07" || slot == std::string("10"));
+            const bool refused = offset == 2 && std::find(refusedSlots.begin(), refusedSlots.end(),
+                                                          slot) != refusedSlots.end();
             const std::string page = cached(WindowDay(offset), slot);
             EXPECT_EQ(wine::FileExists(page), !refused) << page;
             if (!refused && wine::FileExists(page)) {
@@ -117,7 +126,8 @@ TEST_F(DownloadWineTest, FetchesTheAreaIntoTheCacheAndLogsThePagesTheSiteRefuses
     EXPECT_FALSE(wine::FileExists(cached(WindowDay(3), "01")));
     const std::string requests = site.requests();
     EXPECT_EQ(Count(requests, "GET /tokyo/table/"), 27) << requests;
-    EXPECT_EQ(Count(requests, "User-Agent"), 0) << "no request headers of our own";
+    // WinHTTP's own headers only (no agent name is given to it).
+    EXPECT_EQ(Count(requests, "headers=Connection,Host"), 27) << requests;
 
     // The first refusal of the day is logged, as an error (the window's first week).
     const std::vector<std::string> log = Lines(wine::ReadFile(folder.logPath()));
@@ -132,11 +142,15 @@ TEST_F(DownloadWineTest, FetchesTheAreaIntoTheCacheAndLogsThePagesTheSiteRefuses
                 line == "ケストレル " + LogDate(start) + "～" + LogDate(third) + "ダウンロード終了";
         if (line.find("ダウンロード失敗") == std::string::npos) continue;
         ++failures;
-        EXPECT_TRUE(line == "olm.log: " + LogDate(third) + "ダウンロード失敗(kestrel" +
-                                Mmdd(third) + "07tb.htm) (C.ERROR)" ||
-                    line == "olm.log: " + LogDate(third) + "ダウンロード失敗(kestrel" +
-                                Mmdd(third) + "10tb.htm) (C.ERROR)")
+        // Whichever refusal is reported first; an error line (the window's first week).
+        const std::string prefix =
+            "olm.log: " + LogDate(third) + "ダウンロード失敗(kestrel" + Mmdd(third);
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        EXPECT_NE(
+            std::find(refusedSlots.begin(), refusedSlots.end(), line.substr(prefix.size(), 2)),
+            refusedSlots.end())
             << line;
+        EXPECT_EQ(line.substr(prefix.size() + 2), "tb.htm) (C.ERROR)");
     }
     EXPECT_EQ(failures, 1);
     EXPECT_TRUE(started);
@@ -145,17 +159,18 @@ TEST_F(DownloadWineTest, FetchesTheAreaIntoTheCacheAndLogsThePagesTheSiteRefuses
 
 TEST_F(DownloadWineTest, AProxyCarriesTheRequestsWhenTheHostAsksForOne) {
     TinyProxyProcess proxy;
-    ASSERT_TRUE(proxy.start(folder.host()));
+    ASSERT_TRUE(proxy.start(folder.host(), "127.0.0.2"));
     // A refused page on the first day keeps the run short.
     std::ofstream(folder.host() + "/rules")
         << "tokyo/table/" << Mmdd(WindowDay(0)) << "23tb.htm 404\n";
     ASSERT_TRUE(site.start(folder.host(), folder.host() + "/rules"));
-    writeConfig(site.base, std::to_string(proxy.port));
+    writeConfig(site.base, proxy.host, std::to_string(proxy.port));
 
     const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    EXPECT_TRUE(wine::FileExists(cached(WindowDay(0), "01")));
+    EXPECT_TRUE(wine::FileExists(cached(WindowDay(0), "01")))
+        << proxy.connections() << wine::ReadFile(folder.logPath());
     const std::string requests = site.requests();
     EXPECT_EQ(Count(requests, "GET /tokyo/table/"), 9) << requests;
     EXPECT_EQ(Count(requests, "via=\"1.1 tinyproxy"), 9) << requests;
