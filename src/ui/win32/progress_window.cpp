@@ -62,13 +62,12 @@ void ProgressWindow::FormCreate() {
     form_.FormCreate();
 }
 
-HWND ProgressWindow::addButton(RunButton b, const std::string& caption, int x, int y, int width,
+void ProgressWindow::addButton(RunButton b, const std::string& caption, int x, int y, int width,
                                int id, int glyph) {
     HWND h = AddControl(hwnd(), L"BUTTON", caption, WS_TABSTOP | WS_CLIPSIBLINGS | BS_OWNERDRAW, x,
                         y, width, 25, id, UiFont(12));
     glyphs_[id] = std::make_unique<GlyphImage>(LoadPicture(glyph));
     buttons_[b] = h;
-    return h;
 }
 
 void ProgressWindow::createControls() {

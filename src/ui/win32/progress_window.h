@@ -40,7 +40,7 @@ class ProgressWindow : public Window, public ProgressView {
     void FormCreate();
     void loadRgn1();
     void createControls();
-    HWND addButton(RunButton b, const std::string& caption, int x, int y, int width, int id,
+    void addButton(RunButton b, const std::string& caption, int x, int y, int width, int id,
                    int glyph);
     void onCommand(int id);
     bool onKey(WPARAM key);
