@@ -1,0 +1,154 @@
+// The whole job, natively: the console kestrel run as the host runs it, against the local listing
+// site, compared with the site's ground truth.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "base/csv_line.h"
+#include "child_processes.h"
+#include "download/area_table.h"
+#include "table/programme_table.h"
+#include "table/table_settings.h"
+
+namespace kestrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FormatMinutes(TDateTime v) {
+    DateParts d = DecodeDate(v);
+    TimeParts t = DecodeTime(v);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", d.year, d.month, d.day, t.hour,
+                  t.minute);
+    return buf;
+}
+
+struct Programme {
+    std::string end, title;
+    int count = 0;
+};
+// channel + "|" + start -> the programme
+using Listing = std::map<std::string, Programme>;
+
+class PipelineE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("kestrel-pipeline-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "host" / "plugin");
+        fs::create_directories(root / "tmp");
+        fs::copy_file(KESTREL_NATIVE_EXE, root / "host" / "plugin" / "kestrel");
+        ASSERT_TRUE(site.start(root.string(), "", "", {"--truth", (root / "truth.csv").string()}));
+    }
+    void TearDown() override {
+        site.stop();
+        fs::remove_all(root);
+    }
+
+    // olm.ini with the given data sets (area indexes each).
+    void Ini(const std::vector<std::vector<int>>& dataSets) {
+        std::string ini = "[TSetup]\r\nDataDir_Text=" + (root / "host").string() +
+                          "\r\nTimeOut_Text=20\r\n[TSetup.DataList_Items]\r\nCount=" +
+                          std::to_string(dataSets.size()) + "\r\n";
+        for (size_t n = 0; n < dataSets.size(); ++n) {
+            ini += "[DataSet " + std::to_string(n) + "]\r\ncount=47\r\n";
+            for (int a : dataSets[n]) ini += "Area " + std::to_string(a) + "=True\r\n";
+        }
+        ini += "[Kestrel]\r\nListingBaseUrl=" + site.base + "\r\nHandOverWaitMs=2\r\n";
+        std::ofstream(root / "host" / "olm.ini", std::ios::binary) << ini;
+    }
+
+    int Run() {
+        std::string cmd = "cd '" + (root / "host" / "plugin").string() + "' && TMPDIR='" +
+                          (root / "tmp").string() + "' timeout 120 ./kestrel >'" +
+                          (root / "out.txt").string() + "' 2>&1";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    Listing Truth(const std::set<std::string>& areas) {
+        Listing out;
+        std::ifstream in(root / "truth.csv", std::ios::binary);
+        std::string line;
+        std::getline(in, line);  // labels
+        std::vector<std::string> f;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            SplitCsvLine(line, f);
+            if (f.size() < 5 || !areas.count(f[0])) continue;
+            Programme& p = out[f[1] + "|" + f[2]];
+            p.end = f[3];
+            p.title = f[4];
+            ++p.count;
+        }
+        return out;
+    }
+
+    Listing DataSet(int n) {
+        ProgrammeTable t(MasTableSettings());
+        t.SetPersistentFile((root / "host" / ("tvdata" + std::to_string(n) + ".csv")).string());
+        t.Open();
+        Listing out;
+        for (; !t.AtEnd(); t.MoveNext()) {
+            Programme& p = out[t.ReadText("TVChannel") + "|" +
+                               FormatMinutes(t.ReadDateTime("StartDateTime"))];
+            p.end = FormatMinutes(t.ReadDateTime("EndDateTime"));
+            p.title = t.ReadText("Title");
+            ++p.count;
+        }
+        t.Close();
+        return out;
+    }
+
+    // Every programme of the truth is in the data set once, with its end and title.
+    void ExpectHolds(const Listing& dataSet, const Listing& truth) {
+        ASSERT_FALSE(truth.empty());
+        int missing = 0;
+        for (const auto& [key, want] : truth) {
+            auto it = dataSet.find(key);
+            if (it == dataSet.end()) {
+                if (++missing < 5) ADD_FAILURE() << "missing " << key;
+                continue;
+            }
+            EXPECT_EQ(it->second.count, 1) << key;
+            // The same channel and start in two areas is one programme of the data set.
+            if (want.count > 1) continue;
+            EXPECT_EQ(it->second.end, want.end) << key;
+            EXPECT_EQ(it->second.title, want.title) << key;
+        }
+        EXPECT_EQ(missing, 0);
+        EXPECT_EQ(dataSet.size(), truth.size());
+    }
+
+    fs::path root;
+    ListingSiteProcess site;
+};
+
+TEST_F(PipelineE2eTest, OneRunHoldsTheWholeListingAndASecondRunAddsNothing) {
+    Ini({{12}});  // tokyo
+    ASSERT_EQ(Run(), 0);
+    const Listing truth = Truth({"tokyo"});
+    Listing first = DataSet(0);
+    ExpectHolds(first, truth);
+    ASSERT_EQ(Run(), 0);
+    Listing second = DataSet(0);
+    ExpectHolds(second, truth);
+    EXPECT_TRUE(fs::is_empty(root / "tmp") ||
+                !fs::exists(root / "tmp" / "tokyo.dat"));  // area files are removed
+}
+
+TEST_F(PipelineE2eTest, TwoDataSetsSharingAnAreaBothGetIt) {
+    Ini({{12, 13}, {13}});  // tokyo and kanagawa; kanagawa
+    ASSERT_EQ(Run(), 0);
+    ExpectHolds(DataSet(0), Truth({"tokyo", "kanagawa"}));
+    ExpectHolds(DataSet(1), Truth({"kanagawa"}));
+}
+
+}  // namespace
+}  // namespace kestrel::test
