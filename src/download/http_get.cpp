@@ -68,7 +68,11 @@ void THTTPGet::Execute() {
     do {
         if (!PageUrl.empty() && !PageFile.empty()) {
             FetchPage(client.get());
-            platform::Ui().invokeAndWait([this] { OnPageDone(WorkerIndex); });
+            try {
+                platform::Ui().invokeAndWait([this] { OnPageDone(WorkerIndex); });
+            } catch (...) {
+                // The report failed on the UI thread; this thread has nothing to add.
+            }
         }
     } while (WaitForResume());
 

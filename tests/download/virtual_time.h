@@ -14,6 +14,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/clock.h"
@@ -24,6 +25,7 @@ namespace kestrel::test {
 class VirtualTime : public platform::Clock, public platform::Dispatcher {
   public:
     static constexpr uint64_t kStartTick = 1000000;
+    static constexpr int kMostPumpsWithoutWait = 1000000;
 
     explicit VirtualTime(TDateTime start) : start_(start), ui_(std::this_thread::get_id()) {}
 
@@ -47,6 +49,11 @@ class VirtualTime : public platform::Clock, public platform::Dispatcher {
     // Dispatcher. Both first let every busy worker settle (report or fall asleep on this clock),
     // so what a pump sees never depends on how fast a thread ran.
     void pump() override {
+        // A loop that only pumps never lets simulated time move: report it instead of hanging.
+        if (++pumpsSinceWait_ > kMostPumpsWithoutWait) {
+            ADD_FAILURE() << "spinning: " << kMostPumpsWithoutWait << " pumps without a wait";
+            throw std::runtime_error("spinning");
+        }
         std::unique_lock<std::mutex> lock(mutex_);
         settle(lock);
         runQueued(lock);
@@ -54,6 +61,7 @@ class VirtualTime : public platform::Clock, public platform::Dispatcher {
 
     void waitUntil(uint64_t deadline) override {
         ++waitCalls_;
+        pumpsSinceWait_ = 0;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             settle(lock);
@@ -170,6 +178,7 @@ class VirtualTime : public platform::Clock, public platform::Dispatcher {
     const std::thread::id ui_;
     std::atomic<uint64_t> tick_{kStartTick};
     std::atomic<int> waitCalls_{0};
+    int pumpsSinceWait_ = 0;  // UI thread only
     std::function<int()> busy_;
     std::mutex mutex_;
     std::condition_variable changed_;

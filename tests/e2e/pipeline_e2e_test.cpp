@@ -44,7 +44,7 @@ protected:
         fs::create_directories(root / "host" / "plugin");
         fs::create_directories(root / "tmp");
         fs::copy_file(KESTREL_NATIVE_EXE, root / "host" / "plugin" / "kestrel");
-        ASSERT_TRUE(site.start(root.string(), "", "", {"--truth", (root / "truth.csv").string()}));
+        ASSERT_TRUE(site.start(root.string(), "", {"--truth", (root / "truth.csv").string()}));
     }
     void TearDown() override {
         site.stop();

@@ -19,9 +19,9 @@ struct Programme {
     int channel = 0;  // index into the area's channels
     Minute start = 0;
     Minute end = 0;
-    std::string title;    // as shown, Shift_JIS
-    std::string markers;  // image files, in page order ("sai.gif moji.gif")
-    std::string memo;     // text before the end time
+    std::string title;     // as shown, Shift_JIS
+    std::string markers;   // image files, in page order ("sai.gif moji.gif")
+    std::string memo;      // text before the end time
     bool showsEnd = true;  // the memo ends in "(～h:mm)"
     bool offAir = false;   // a "（放送休止）" cell, no programme
     uint64_t id = 0;       // for its link

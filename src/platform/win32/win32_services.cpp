@@ -1,5 +1,7 @@
 #include "platform/win32/win32_services.h"
 
+#include "platform/win32/winhttp_client.h"
+
 namespace kestrel::platform {
 
 // First called from the UI thread (the entry point), so the dispatcher belongs to it.
@@ -17,6 +19,7 @@ Services DefaultServices() {
     s.dispatcher = &dispatcher;
     s.registry = &registry;
     s.process = &process;
+    s.http = &WinHttpClients();
     return s;
 }
 

@@ -1,0 +1,11 @@
+// kestrel.exe's HTTP client: WinHTTP in asynchronous mode, so the calling thread waits for each
+// step of a transfer, its idle deadline or an abort, whichever comes first.
+#pragma once
+
+#include "platform/http_client.h"
+
+namespace kestrel::platform {
+
+HttpClientFactory& WinHttpClients();
+
+}  // namespace kestrel::platform

@@ -1,0 +1,180 @@
+// The listing site and an HTTP proxy (tinyproxy) as child processes of an end-to-end test, each
+// on a free port of 127.0.0.1, stopped by the test's own teardown.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace kestrel::test {
+
+class ChildProcess {
+  public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() { stop(); }
+
+    // Starts argv with stderr on a pipe; readLine() reads it.
+    bool start(const std::vector<std::string>& args) {
+        int pipeFds[2];
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        if (rc != 0) {
+            ::close(pipeFds[0]);
+            pid_ = -1;
+            return false;
+        }
+        err_ = ::fdopen(pipeFds[0], "r");
+        return true;
+    }
+
+    // A line of the child's stderr (blocking); empty at its end.
+    std::string readLine() {
+        char buf[1024];
+        if (!err_ || !std::fgets(buf, sizeof buf, err_)) return {};
+        return buf;
+    }
+
+    // Reads the rest of stderr away, so a chatty child never blocks on a full pipe.
+    void drain() {
+        if (!err_ || drain_.joinable()) return;
+        drain_ = std::thread([this] {
+            char buf[1024];
+            while (std::fgets(buf, sizeof buf, err_)) {
+            }
+        });
+    }
+
+    void stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+        if (drain_.joinable()) drain_.join();  // the pipe ends with the child
+        if (err_) {
+            std::fclose(err_);
+            err_ = nullptr;
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::FILE* err_ = nullptr;
+    std::thread drain_;
+};
+
+// A port nobody listens on at this moment.
+inline int FreePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ListingSiteProcess {
+  public:
+    // Serves the window of today (the local date); `more` are further options.
+    bool start(const std::string& folder, const std::string& rules = {},
+               const std::vector<std::string>& more = {}) {
+        log = folder + "/site.log";
+        std::vector<std::string> args = {KESTREL_LISTING_SITE, "--port", "0", "--log", log};
+        args.insert(args.end(), more.begin(), more.end());
+        if (!rules.empty()) args.insert(args.end(), {"--rules", rules});
+        if (!process_.start(args)) return false;
+        // "listing-site: http://127.0.0.1:PORT/ window ..." once it listens.
+        const std::string line = process_.readLine();
+        const auto at = line.find("http://127.0.0.1:");
+        if (at == std::string::npos) return false;
+        port = std::stoi(line.substr(at + 17));
+        base = "http://127.0.0.1:" + std::to_string(port) + "/";
+        process_.drain();
+        return true;
+    }
+    void stop() { process_.stop(); }
+    std::string requests() const { return ReadText(log); }
+
+    int port = 0;
+    std::string base, log;
+
+  private:
+    ChildProcess process_;
+};
+
+class TinyProxyProcess {
+  public:
+    // On another loopback address than the site's if need be: Wine's WinHTTP sends a proxy the
+    // short request form when the proxy's host name equals the server's.
+    bool start(const std::string& folder, const std::string& address = "127.0.0.1") {
+        host = address;
+        port = FreePort();
+        log = folder + "/tinyproxy.log";
+        const std::string conf = folder + "/tinyproxy.conf";
+        std::ofstream(conf) << "Port " << port << "\nListen " << address
+                            << "\nTimeout 60\nLogFile \"" << log
+                            << "\"\nLogLevel Connect\nMaxClients 50\nAllow 127.0.0.0/8\n"
+                               "ViaProxyName \"tinyproxy\"\n";
+        if (!process_.start({"/usr/bin/tinyproxy", "-d", "-c", conf})) return false;
+        process_.drain();
+        // Ready once it accepts a connection.
+        for (int i = 0; i < 200; ++i) {
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            ::close(s);
+            if (up) return true;
+            ::usleep(20000);
+        }
+        return false;
+    }
+    std::string connections() const { return ReadText(log); }
+
+    std::string host;
+    int port = 0;
+    std::string log;
+
+  private:
+    ChildProcess process_;
+};
+
+}  // namespace kestrel::test

@@ -1,0 +1,151 @@
+// The native HTTP client against real sockets: the listing site's faults, a server that never
+// answers, and abort from another thread.
+#include "platform/posix/curl_http_client.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "download/stage_fixture.h"
+#include "e2e/child_processes.h"
+#include "platform/services.h"
+
+namespace kestrel::test {
+namespace {
+
+using platform::HttpOutcome;
+
+// Collects the body; the deadline is fixed, or moved on by every chunk.
+class Collect : public platform::HttpTransfer {
+  public:
+    explicit Collect(uint64_t idleMs = 0) : idleMs_(idleMs) { renew(); }
+    bool onData(const char* data, size_t size) override {
+        body.append(data, size);
+        ++chunks;
+        renew();
+        return true;
+    }
+    uint64_t deadlineTickMs() override { return deadline_; }
+
+    std::string body;
+    int chunks = 0;
+
+  private:
+    void renew() { deadline_ = idleMs_ ? platform::Clk().tickMs() + idleMs_ : 0; }
+    uint64_t idleMs_;
+    uint64_t deadline_ = 0;
+};
+
+class CurlHttpClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(site.start(tmp.path())); }
+    uint64_t elapsedSince(uint64_t start) { return platform::Clk().tickMs() - start; }
+    std::string page(const std::string& query = {}) {
+        // A page of today's window: the first day's first slot.
+        const TDateTime start = platform::Clk().now();
+        const TDateTime day = start - DayOfWeek(start);
+        return site.base + "tokyo/table/" + FormatMmdd(day) + "01tb.htm" + query;
+    }
+
+    TempFolder tmp;
+    ListingSiteProcess site;
+    std::unique_ptr<platform::HttpClient> client = platform::CurlHttpClients().create();
+};
+
+TEST_F(CurlHttpClientTest, ReportsStatusAndBodyOfWhatTheSiteAnswers) {
+    struct Case {
+        const char* query;
+        HttpOutcome outcome;
+        int status;
+        bool large;  // 300 bytes or more
+    };
+    const Case cases[] = {
+        {"", HttpOutcome::Completed, 200, true},
+        {"?fault=404", HttpOutcome::Completed, 404, false},
+        {"?fault=500", HttpOutcome::Completed, 500, true},
+        {"?fault=short", HttpOutcome::Completed, 200, false},
+        {"?fault=reset&a=1000", HttpOutcome::Failed, 200, true},
+        {"?fault=drip&a=2000&b=20", HttpOutcome::Completed, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        Collect body(10000);
+        const platform::HttpResult r = client->get(page(c.query), body);
+        EXPECT_EQ(r.outcome, c.outcome) << r.error;
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.bodyBytes, body.body.size());
+        EXPECT_EQ(body.body.size() >= 300, c.large);
+    }
+    Collect drip(10000);
+    client->get(page("?fault=drip&a=500&b=10"), drip);
+    EXPECT_GT(drip.chunks, 5);
+    EXPECT_NE(site.requests().find("headers=Accept,Host\n"), std::string::npos);
+}
+
+TEST_F(CurlHttpClientTest, CutsOffAStallAtTheDeadlineThatEachChunkMovesOn) {
+    Collect stalled(500);
+    uint64_t start = platform::Clk().tickMs();
+    EXPECT_EQ(client->get(page("?fault=stall&a=30000"), stalled).outcome, HttpOutcome::TimedOut);
+    EXPECT_GE(elapsedSince(start), 500u);
+    EXPECT_LT(elapsedSince(start), 5000u);
+
+    // 100 ms gaps for longer than the idle time in all: never cut off.
+    Collect dripping(400);
+    start = platform::Clk().tickMs();
+    EXPECT_EQ(client->get(page("?fault=drip&a=1000&b=100"), dripping).outcome,
+              HttpOutcome::Completed);
+    EXPECT_GT(elapsedSince(start), 400u);
+}
+
+TEST_F(CurlHttpClientTest, TimesOutAServerThatAcceptsAndNeverAnswers) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);  // the kernel completes the connection; no one reads
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+
+    Collect silent(300);
+    const uint64_t start = platform::Clk().tickMs();
+    const auto r =
+        client->get("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/x", silent);
+    EXPECT_EQ(r.outcome, HttpOutcome::TimedOut);
+    EXPECT_GE(elapsedSince(start), 300u);
+    EXPECT_LT(elapsedSince(start), 5000u);
+    ::close(listener);
+}
+
+TEST_F(CurlHttpClientTest, AbortFromAnotherThreadEndsTheTransferAtOnce) {
+    Collect noDeadline;
+    const uint64_t start = platform::Clk().tickMs();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        client->abort();
+    });
+    const auto r = client->get(page("?fault=stall&a=30000"), noDeadline);
+    stopper.join();
+    EXPECT_EQ(r.outcome, HttpOutcome::Aborted);
+    EXPECT_LT(elapsedSince(start), 5000u);
+
+    // An abort between two transfers ends the next one at once, and only that one.
+    client->abort();
+    Collect next;
+    EXPECT_EQ(client->get(page(), next).outcome, HttpOutcome::Aborted);
+    Collect after;
+    EXPECT_EQ(client->get(page(), after).outcome, HttpOutcome::Completed);
+}
+
+TEST_F(CurlHttpClientTest, NoServerIsAFailure) {
+    Collect none(5000);
+    const auto r = client->get("http://127.0.0.1:" + std::to_string(FreePort()) + "/", none);
+    EXPECT_EQ(r.outcome, HttpOutcome::Failed);
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+}  // namespace kestrel::test
