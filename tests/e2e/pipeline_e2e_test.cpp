@@ -35,7 +35,7 @@ struct Programme {
 using Listing = std::map<std::string, Programme>;
 
 class PipelineE2eTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = fs::temp_directory_path() /
                ("kestrel-pipeline-" + std::to_string(::getpid()) + "-" +
@@ -96,8 +96,8 @@ protected:
         t.Open();
         Listing out;
         for (; !t.AtEnd(); t.MoveNext()) {
-            Programme& p = out[t.ReadText("TVChannel") + "|" +
-                               FormatMinutes(t.ReadDateTime("StartDateTime"))];
+            Programme& p =
+                out[t.ReadText("TVChannel") + "|" + FormatMinutes(t.ReadDateTime("StartDateTime"))];
             p.end = FormatMinutes(t.ReadDateTime("EndDateTime"));
             p.title = t.ReadText("Title");
             ++p.count;
