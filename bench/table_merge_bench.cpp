@@ -104,28 +104,6 @@ void CopyFile(const std::string& from, const std::string& to) {
     platform::Fs().writeFile(to, data);
 }
 
-// One area record into the data set table, by channel and exact start, with the build stage's
-// own merge rules.
-void MergeRecord(ProgrammeTable& mas, ProgrammeTable& sub, std::string& channelFilter) {
-    mas.MoveFirst();
-    channelFilter = sub.ReadText("TVChannel");
-    mas.SetFieldFilter("TVChannel", channelFilter);
-    bool found;
-    try {
-        found = mas.LocateEqual("StartDateTime", sub.ReadDateTime("StartDateTime"));
-    } catch (const KestrelError&) {
-        found = false;
-    }
-    if (found) {
-        mas.EditRecord();
-        MergeIntoRecord(sub, mas);
-    } else {
-        mas.AppendRecord();
-        CopyNewRecord(sub, mas);
-    }
-    mas.PostRecord();
-}
-
 double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -156,7 +134,7 @@ void BM_Merge(benchmark::State& state) {
         sub.Open();
         auto t1 = std::chrono::steady_clock::now();
         while (!sub.AtEnd()) {
-            MergeRecord(mas, sub, channelFilter);
+            MergeAreaRecord(sub, mas, channelFilter);
             sub.MoveNext();
         }
         auto t2 = std::chrono::steady_clock::now();
