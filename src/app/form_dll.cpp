@@ -53,8 +53,6 @@ void TFormDLL::FormActivate() {
     view_.close();
 }
 
-void TFormDLL::FormClose() { state_.StopFlag = true; }
-
 void TFormDLL::RunPipeline() {
     struct ButtonsOff {
         TFormDLL& form;

@@ -25,9 +25,22 @@ class TFormDLL {
 
     void FormCreate();
     void FormActivate();
-    void FormClose();
     void RunPipeline();
     void LogException(const std::exception& e);
+
+    // The run controls (download/run_controls.cpp). The handlers run inside the stages' message
+    // pumps and act only through the flags, the run buttons, the log and the busy workers.
+    void ButtonPlayClick();
+    void ButtonPauseClick();  // holds the running stage in a nested pump until the pause ends
+    void ButtonSkipClick();
+    void ButtonStopClick();
+    void FormClose();
+    // A run button pressed in the window: a disabled one does nothing. Home and About are the
+    // window's own and are not taken here.
+    void PressRunButton(RunButton button);
+    // Escape presses the first enabled cancel button in control order, Stop before Skip; false
+    // when both are disabled.
+    bool CancelKeyPressed();
 
     ProgressView& View() { return view_; }
     RunState& State() { return state_; }

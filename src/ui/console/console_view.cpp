@@ -4,6 +4,29 @@
 
 namespace kestrel {
 
+namespace {
+
+// The window's captions; Home and About have none there.
+const char* CaptionOf(RunButton button) {
+    switch (button) {
+        case RunButton::Play:
+            return "再開";
+        case RunButton::Pause:
+            return "一時停止";
+        case RunButton::Skip:
+            return "スキップ";
+        case RunButton::Stop:
+            return "停止";
+        case RunButton::Home:
+            return "Home";
+        case RunButton::About:
+            return "About";
+    }
+    return "";
+}
+
+}  // namespace
+
 std::string SjisToUtf8(const std::string& sjis) {
     iconv_t cd = iconv_open("UTF-8", "CP932");
     if (cd == reinterpret_cast<iconv_t>(-1)) return sjis;
@@ -35,12 +58,14 @@ void ConsoleView::setStatus(const std::string& text) {
     if (text == status_) return;
     status_ = text;
     print("status", text);
+    if (onStatus) onStatus(SjisToUtf8(text));
 }
 
 void ConsoleView::setDetail(const std::string& text) {
     if (text == detail_) return;
     detail_ = text;
     print("detail", text);
+    if (onDetail) onDetail(SjisToUtf8(text));
 }
 
 void ConsoleView::setProgress(int position) {
@@ -50,7 +75,12 @@ void ConsoleView::setProgress(int position) {
     std::fflush(out_);
 }
 
-void ConsoleView::setButtonEnabled(RunButton button, bool enabled) { enabled_[button] = enabled; }
+void ConsoleView::setButtonEnabled(RunButton button, bool enabled) {
+    bool& state = enabled_[button];
+    if (state == enabled) return;
+    state = enabled;
+    print("button", std::string(CaptionOf(button)) + (enabled ? " on" : " off"));
+}
 
 bool ConsoleView::buttonEnabled(RunButton button) const { return enabled_.at(button); }
 

@@ -1,8 +1,9 @@
-// The native front end's "window": prints the status line, the detail line and the progress value
-// as they change (as UTF-8, one line each).
+// The native front end's "window": prints the status line, the detail line, the progress value
+// and the run buttons' states as they change (as UTF-8, one line each).
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -23,6 +24,9 @@ class ConsoleView : public ProgressView {
     void repaint() override {}
     void close() override { closed_ = true; }
     bool closed() const { return closed_; }
+
+    // Told each new status and detail text (UTF-8), after it is printed.
+    std::function<void(const std::string&)> onStatus, onDetail;
 
   private:
     void print(const char* label, const std::string& sjis);
