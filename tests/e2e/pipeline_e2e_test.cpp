@@ -2,6 +2,7 @@
 // site, compared with the site's ground truth.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -64,10 +65,11 @@ class PipelineE2eTest : public ::testing::Test {
         std::ofstream(root / "host" / "olm.ini", std::ios::binary) << ini;
     }
 
-    int Run() {
-        std::string cmd = "cd '" + (root / "host" / "plugin").string() + "' && TMPDIR='" +
-                          (root / "tmp").string() + "' timeout 120 ./kestrel >'" +
-                          (root / "out.txt").string() + "' 2>&1";
+    // presses: the console's scripted button presses (UTF-8), none by default.
+    int Run(const std::string& presses = "") {
+        std::string cmd = "cd '" + (root / "host" / "plugin").string() + "' && KESTREL_PRESSES='" +
+                          presses + "' TMPDIR='" + (root / "tmp").string() +
+                          "' timeout 120 ./kestrel >'" + (root / "out.txt").string() + "' 2>&1";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -148,6 +150,43 @@ TEST_F(PipelineE2eTest, TwoDataSetsSharingAnAreaBothGetIt) {
     ASSERT_EQ(Run(), 0);
     ExpectHolds(DataSet(0), Truth({"tokyo", "kanagawa"}));
     ExpectHolds(DataSet(1), Truth({"kanagawa"}));
+}
+
+int CachedPages(const fs::path& cache) {
+    int n = 0;
+    if (!fs::exists(cache)) return 0;
+    for (const auto& e : fs::recursive_directory_iterator(cache)) n += e.is_regular_file();
+    return n;
+}
+
+TEST_F(PipelineE2eTest, AStoppedRunDeletesThePagesItFetchedAndWritesNoDataSet) {
+    Ini({{12}});
+    // Stopped when the download reaches the window's third day ("MM月DD日" in the detail line).
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    const TDateTime today = EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    const std::string mmdd = FormatMmdd(today - DayOfWeek(today) + 2);
+    const std::string trigger = reinterpret_cast<const char*>(u8"stop@detail:") +
+                                mmdd.substr(0, 2) + reinterpret_cast<const char*>(u8"月") +
+                                mmdd.substr(2) + reinterpret_cast<const char*>(u8"日");
+    ASSERT_EQ(Run(trigger), 0);
+    const std::string requests = site.requests();
+    EXPECT_GE(std::count(requests.begin(), requests.end(), '\n'), 18);
+    EXPECT_EQ(CachedPages(root / "host" / "Cache"), 0);
+    EXPECT_FALSE(fs::exists(root / "host" / "tvdata0.csv"));
+    const std::string log = ReadText((root / "host" / "olm.log").string());
+    EXPECT_NE(log.find("停止ボタン押下\r\n"), std::string::npos);
+}
+
+TEST_F(PipelineE2eTest, SkipInTheParseStageMakesTheBuildStageMergeNothing) {
+    Ini({{12}});
+    ASSERT_EQ(Run(reinterpret_cast<const char*>(u8"skip@status:番組表を解析中")), 0);
+    EXPECT_EQ(CachedPages(root / "host" / "Cache"), 261);  // not stopped: the pages stay
+    ASSERT_TRUE(fs::exists(root / "host" / "tvdata0.csv"));
+    EXPECT_TRUE(DataSet(0).empty());
+    const std::string log = ReadText((root / "host" / "olm.log").string());
+    EXPECT_NE(log.find("スキップボタン押下\r\n"), std::string::npos);
 }
 
 }  // namespace
