@@ -32,7 +32,8 @@ TEST(PipelineWineTest, DataSetFileIsTheSameFromKestrelExeAndTheNativeBuild) {
     ASSERT_TRUE(problem.empty()) << problem;
     wine::HostFolder folder;
     ListingSiteProcess site;
-    ASSERT_TRUE(site.start(folder.host()));
+    const std::string truth = folder.host() + "/truth.csv";
+    ASSERT_TRUE(site.start(folder.host(), {}, {"--truth", truth, "--truth-areas", "tokyo"}));
 
     WriteConfig(folder.host(), site.base);
     const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
@@ -54,6 +55,10 @@ TEST(PipelineWineTest, DataSetFileIsTheSameFromKestrelExeAndTheNativeBuild) {
     EXPECT_EQ(fromExe.size(), fromNative.size());
     EXPECT_TRUE(fromExe == fromNative) << "the files differ";
     // The site served the area twice, once to each program.
+    // One record line per programme the site shows, under a label line on both sides.
+    const std::string shown = wine::ReadFile(truth);
+    EXPECT_EQ(std::count(fromExe.begin(), fromExe.end(), '\n'),
+              std::count(shown.begin(), shown.end(), '\n'));
     const std::string requests = site.requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), '\n'), 2 * 261);
 }
