@@ -10,36 +10,14 @@
 #include "parse/html_parser.h"
 #include "parse/page_lines.h"
 #include "platform/services.h"
+#include "support/fakes.h"
 
 namespace kestrel {
 namespace {
 
-class MemoryFs : public platform::FileSystem {
+class MemoryFs : public kestrel::testing::MemoryFileSystem {
   public:
-    std::map<std::string, std::string> files;
-    bool fileExists(const std::string& p) override { return files.count(p) > 0; }
-    bool folderExists(const std::string&) override { return true; }
-    bool removeFile(const std::string& p) override { return files.erase(p) > 0; }
-    bool replaceFile(const std::string&, const std::string&) override { return false; }
-    bool createFolder(const std::string&) override { return true; }
-    bool listFolder(const std::string&, std::vector<platform::DirEntry>&) override { return false; }
-    bool readFile(const std::string& p, std::string& data) override {
-        auto it = files.find(p);
-        if (it == files.end()) return false;
-        data = it->second;
-        return true;
-    }
-    bool writeFile(const std::string& p, const std::string& data) override {
-        files[p] = data;
-        return true;
-    }
-    bool writeFileDurable(const std::string& p, const std::string& d) override {
-        return writeFile(p, d);
-    }
-    bool appendFile(const std::string& p, const std::string& d) override {
-        files[p] += d;
-        return true;
-    }
+    MemoryFs() { everyFolderExists = true; }
 };
 
 std::string ListingPage() {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "base/datetime.h"
-#include "parse/text_normalise.h"
 #include "platform/services.h"
 #include "platform/temp_folder.h"
+#include "table/merge_record.h"
 #include "table/programme_format.h"
 #include "table/programme_table.h"
 
@@ -104,52 +104,6 @@ void CopyFile(const std::string& from, const std::string& to) {
     platform::Fs().writeFile(to, data);
 }
 
-void TakeLonger(ProgrammeTable& m, const ProgrammeTable& s, const char* field) {
-    std::string t = TrimBlanks(s.ReadText(field));
-    if (t.size() > m.ReadText(field).size()) m.WriteText(field, t);
-}
-
-// One area record into the data set table, by channel and exact start.
-void MergeRecord(ProgrammeTable& mas, const ProgrammeTable& sub, std::string& channelFilter) {
-    mas.MoveFirst();
-    channelFilter = sub.ReadText("TVChannel");
-    mas.SetFieldFilter("TVChannel", channelFilter);
-    bool found;
-    try {
-        found = mas.LocateEqual("StartDateTime", sub.ReadDateTime("StartDateTime"));
-    } catch (const KestrelError&) {
-        found = false;
-    }
-    if (found) {
-        mas.EditRecord();
-        TakeLonger(mas, sub, "Title");
-        if (sub.ReadDateTime("EndDateTime") > mas.ReadDateTime("EndDateTime")) {
-            mas.WriteDateTime("EndDateTime", sub.ReadDateTime("EndDateTime"));
-        }
-        TakeLonger(mas, sub, "Memo");
-        if (sub.ReadInteger("Categorie") != 0) {
-            mas.WriteInteger("Categorie", sub.ReadInteger("Categorie"));
-        }
-        TakeLonger(mas, sub, "url");
-        TakeLonger(mas, sub, "Filler");
-        TakeLonger(mas, sub, "GCODE");
-        mas.WriteInteger("flag", mas.ReadInteger("flag") | sub.ReadInteger("flag"));
-    } else {
-        mas.AppendRecord();
-        mas.WriteText("TVChannel", sub.ReadText("TVChannel"));
-        mas.WriteText("Title", sub.ReadText("Title"));
-        mas.WriteText("Memo", sub.ReadText("Memo"));
-        mas.WriteText("url", sub.ReadText("url"));
-        mas.WriteDateTime("StartDateTime", sub.ReadDateTime("StartDateTime"));
-        mas.WriteDateTime("EndDateTime", sub.ReadDateTime("EndDateTime"));
-        mas.WriteInteger("Categorie", sub.ReadInteger("Categorie"));
-        mas.WriteInteger("flag", 0);
-        mas.WriteText("Filler", TrimBlanks(sub.ReadText("Filler")));
-        mas.WriteText("GCODE", TrimBlanks(sub.ReadText("GCODE")));
-    }
-    mas.PostRecord();
-}
-
 double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -180,7 +134,7 @@ void BM_Merge(benchmark::State& state) {
         sub.Open();
         auto t1 = std::chrono::steady_clock::now();
         while (!sub.AtEnd()) {
-            MergeRecord(mas, sub, channelFilter);
+            MergeAreaRecord(sub, mas, channelFilter);
             sub.MoveNext();
         }
         auto t2 = std::chrono::steady_clock::now();

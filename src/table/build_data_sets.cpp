@@ -3,7 +3,6 @@
 #include "app/form_dll.h"
 #include "app/host_config.h"
 #include "app/stages.h"
-#include "base/error.h"
 #include "download/area_table.h"
 #include "platform/services.h"
 #include "platform/temp_folder.h"
@@ -70,34 +69,11 @@ class BuildStage {
         sub_.SetPersistentFile(temp_ + code + ".dat");
         sub_.Open();
         while (!sub_.AtEnd() && !stopped()) {
-            mergeRecord();
+            MergeAreaRecord(sub_, mas_, form_.ChannelFilter);
             sub_.MoveNext();
             platform::Ui().pump();
         }
         sub_.Close();
-    }
-
-    void mergeRecord() {
-        mas_.MoveFirst();
-        const std::string channel = sub_.ReadText("TVChannel");
-        form_.ChannelFilter = channel;
-        // The same condition as the filter handler, given to the table so that it can use its
-        // channel and start index instead of reading every record.
-        mas_.SetFieldFilter("TVChannel", channel);
-        bool found = false;
-        try {
-            found = mas_.LocateEqual("StartDateTime", sub_.ReadDateTime("StartDateTime"));
-        } catch (const KestrelError&) {
-            found = false;
-        }
-        if (found) {
-            mas_.EditRecord();
-            MergeIntoRecord(sub_, mas_);
-        } else {
-            mas_.AppendRecord();
-            CopyNewRecord(sub_, mas_);
-        }
-        mas_.PostRecord();
     }
 
     TFormDLL& form_;

@@ -1,5 +1,6 @@
 #include "table/merge_record.h"
 
+#include "base/error.h"
 #include "base/sjis.h"
 #include "parse/text_normalise.h"
 #include "platform/services.h"
@@ -13,6 +14,29 @@ void TakeLongerText(ProgrammeTable& S, ProgrammeTable& M, const char* field) {
     if (t.size() > M.ReadText(field).size()) M.WriteText(field, t);
 }
 }  // namespace
+
+void MergeAreaRecord(ProgrammeTable& S, ProgrammeTable& M, std::string& channelFilter) {
+    M.MoveFirst();
+    const std::string channel = S.ReadText("TVChannel");
+    channelFilter = channel;
+    // The same condition as the filter handler, given to the table so that it can use its
+    // channel and start index instead of reading every record.
+    M.SetFieldFilter("TVChannel", channel);
+    bool found = false;
+    try {
+        found = M.LocateEqual("StartDateTime", S.ReadDateTime("StartDateTime"));
+    } catch (const KestrelError&) {
+        found = false;  // a failed look-up appends
+    }
+    if (found) {
+        M.EditRecord();
+        MergeIntoRecord(S, M);
+    } else {
+        M.AppendRecord();
+        CopyNewRecord(S, M);
+    }
+    M.PostRecord();
+}
 
 void MergeIntoRecord(ProgrammeTable& S, ProgrammeTable& M) {
     TakeLongerText(S, M, "Title");

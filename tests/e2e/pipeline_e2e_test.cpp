@@ -1,120 +1,192 @@
-// The whole native run against the local listing site: every programme the site shows for the
-// area's window ends up in the data set file, with its channel, start, end and title.
+// The whole job, natively: the console kestrel run as the host runs it, against the local listing
+// site, compared with the site's ground truth.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
-#include <sstream>
-#include <tuple>
 
-#include "app/form_dll.h"
-#include "download/stage_fixture.h"
-#include "e2e/child_processes.h"
-#include "platform/services.h"
+#include "base/csv_line.h"
+#include "child_processes.h"
+#include "download/area_table.h"
 #include "table/programme_table.h"
+#include "table/table_settings.h"
 
 namespace kestrel::test {
 namespace {
 
-class PluginProcess : public platform::Process {
-  public:
-    PluginProcess(std::string exe, std::string temp)
-        : exe_(std::move(exe)), temp_(std::move(temp)) {}
-    std::string programFileName() override { return exe_; }
-    std::string systemTempPath() override { return temp_; }
+namespace fs = std::filesystem;
 
-  private:
-    std::string exe_, temp_;
+std::string FormatMinutes(TDateTime v) {
+    DateParts d = DecodeDate(v);
+    TimeParts t = DecodeTime(v);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", d.year, d.month, d.day, t.hour,
+                  t.minute);
+    return buf;
+}
+
+struct Programme {
+    std::string end, title;
+    int count = 0;
+};
+// channel + "|" + start -> the programme
+using Listing = std::map<std::string, Programme>;
+
+class PipelineE2eTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("kestrel-pipeline-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "host" / "plugin");
+        fs::create_directories(root / "tmp");
+        fs::copy_file(KESTREL_NATIVE_EXE, root / "host" / "plugin" / "kestrel");
+        ASSERT_TRUE(site.start(root.string(), "", {"--truth", (root / "truth.csv").string()}));
+    }
+    void TearDown() override {
+        site.stop();
+        fs::remove_all(root);
+    }
+
+    // olm.ini with the given data sets (area indexes each).
+    void Ini(const std::vector<std::vector<int>>& dataSets) {
+        std::string ini = "[TSetup]\r\nDataDir_Text=" + (root / "host").string() +
+                          "\r\nTimeOut_Text=20\r\n[TSetup.DataList_Items]\r\nCount=" +
+                          std::to_string(dataSets.size()) + "\r\n";
+        for (size_t n = 0; n < dataSets.size(); ++n) {
+            ini += "[DataSet " + std::to_string(n) + "]\r\ncount=47\r\n";
+            for (int a : dataSets[n]) ini += "Area " + std::to_string(a) + "=True\r\n";
+        }
+        ini += "[Kestrel]\r\nListingBaseUrl=" + site.base + "\r\nHandOverWaitMs=2\r\n";
+        std::ofstream(root / "host" / "olm.ini", std::ios::binary) << ini;
+    }
+
+    // presses: the console's scripted button presses (UTF-8), none by default.
+    int Run(const std::string& presses = "") {
+        std::string cmd = "cd '" + (root / "host" / "plugin").string() + "' && KESTREL_PRESSES='" +
+                          presses + "' TMPDIR='" + (root / "tmp").string() +
+                          "' timeout 120 ./kestrel >'" + (root / "out.txt").string() + "' 2>&1";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    Listing Truth(const std::set<std::string>& areas) {
+        Listing out;
+        std::ifstream in(root / "truth.csv", std::ios::binary);
+        std::string line;
+        std::getline(in, line);  // labels
+        std::vector<std::string> f;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            SplitCsvLine(line, f);
+            if (f.size() < 5 || !areas.count(f[0])) continue;
+            Programme& p = out[f[1] + "|" + f[2]];
+            p.end = f[3];
+            p.title = f[4];
+            ++p.count;
+        }
+        return out;
+    }
+
+    Listing DataSet(int n) {
+        ProgrammeTable t(MasTableSettings());
+        t.SetPersistentFile((root / "host" / ("tvdata" + std::to_string(n) + ".csv")).string());
+        t.Open();
+        Listing out;
+        for (; !t.AtEnd(); t.MoveNext()) {
+            Programme& p =
+                out[t.ReadText("TVChannel") + "|" + FormatMinutes(t.ReadDateTime("StartDateTime"))];
+            p.end = FormatMinutes(t.ReadDateTime("EndDateTime"));
+            p.title = t.ReadText("Title");
+            ++p.count;
+        }
+        t.Close();
+        return out;
+    }
+
+    // Every programme of the truth is in the data set once, with its end and title.
+    void ExpectHolds(const Listing& dataSet, const Listing& truth) {
+        ASSERT_FALSE(truth.empty());
+        int missing = 0;
+        for (const auto& [key, want] : truth) {
+            auto it = dataSet.find(key);
+            if (it == dataSet.end()) {
+                if (++missing < 5) ADD_FAILURE() << "missing " << key;
+                continue;
+            }
+            EXPECT_EQ(it->second.count, 1) << key;
+            // The same channel and start in two areas is one programme of the data set.
+            if (want.count > 1) continue;
+            EXPECT_EQ(it->second.end, want.end) << key;
+            EXPECT_EQ(it->second.title, want.title) << key;
+        }
+        EXPECT_EQ(missing, 0);
+        EXPECT_EQ(dataSet.size(), truth.size());
+    }
+
+    fs::path root;
+    ListingSiteProcess site;
 };
 
-std::string Backslashed(std::string path) {
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
+TEST_F(PipelineE2eTest, OneRunHoldsTheWholeListingAndASecondRunAddsNothing) {
+    Ini({{12}});  // tokyo
+    ASSERT_EQ(Run(), 0);
+    const Listing truth = Truth({"tokyo"});
+    Listing first = DataSet(0);
+    ExpectHolds(first, truth);
+    ASSERT_EQ(Run(), 0);
+    Listing second = DataSet(0);
+    ExpectHolds(second, truth);
+    EXPECT_TRUE(fs::is_empty(root / "tmp") ||
+                !fs::exists(root / "tmp" / "tokyo.dat"));  // area files are removed
 }
 
-// channel, start, end, title ("yyyy-mm-dd hh:nn")
-using Programme = std::tuple<std::string, std::string, std::string, std::string>;
-
-std::set<Programme> TruthOf(const std::string& csv) {
-    std::set<Programme> out;
-    std::istringstream in(csv);
-    std::string line;
-    std::getline(in, line);  // labels
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        for (std::string part; std::getline(fields, part, ',');) f.push_back(part);
-        if (f.size() == 5) out.insert({f[1], f[2], f[3], f[4]});
-    }
-    return out;
+TEST_F(PipelineE2eTest, TwoDataSetsSharingAnAreaBothGetIt) {
+    Ini({{12, 13}, {13}});  // tokyo and kanagawa; kanagawa
+    ASSERT_EQ(Run(), 0);
+    ExpectHolds(DataSet(0), Truth({"tokyo", "kanagawa"}));
+    ExpectHolds(DataSet(1), Truth({"kanagawa"}));
 }
 
-std::set<Programme> DataSetOf(const std::string& file) {
-    TableSettings settings = MasTableSettings();
-    settings.persistentFile = file;
-    ProgrammeTable table(settings);
-    table.Open();
-    std::set<Programme> out;
-    for (table.MoveFirst(); !table.AtEnd(); table.MoveNext()) {
-        out.insert(
-            {table.ReadText(table.Field("TVChannel")),
-             FormatIsoDateTime(table.ReadDateTime(table.Field("StartDateTime"))).substr(0, 16),
-             FormatIsoDateTime(table.ReadDateTime(table.Field("EndDateTime"))).substr(0, 16),
-             table.ReadText(table.Field("Title"))});
-    }
-    table.SetPersistent(false);
-    return out;
+int CachedPages(const fs::path& cache) {
+    int n = 0;
+    if (!fs::exists(cache)) return 0;
+    for (const auto& e : fs::recursive_directory_iterator(cache)) n += e.is_regular_file();
+    return n;
 }
 
-TEST(PipelineE2ETest, TheDataSetFileHoldsEveryProgrammeTheSiteShows) {
-    TempFolder tmp;
-    const std::string host = tmp.path() + "/host";
-    std::filesystem::create_directories(host + "/Plugins");
-    std::filesystem::create_directories(tmp.path() + "/temp");
-    HostFolderFs fs(host + "/olm.ini");
-    PluginProcess process(Backslashed(host + "/Plugins/kestrel.exe"), tmp.path() + "/temp/");
-    platform::ScopedServices services([&] {
-        platform::Services s;
-        s.fs = &fs;
-        s.process = &process;
-        return s;
-    }());
+TEST_F(PipelineE2eTest, AStoppedRunDeletesThePagesItFetchedAndWritesNoDataSet) {
+    Ini({{12}});
+    // Stopped when the download reaches the window's third day ("MM月DD日" in the detail line).
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    const TDateTime today = EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    const std::string mmdd = FormatMmdd(today - DayOfWeek(today) + 2);
+    const std::string trigger = reinterpret_cast<const char*>(u8"stop@detail:") +
+                                mmdd.substr(0, 2) + reinterpret_cast<const char*>(u8"月") +
+                                mmdd.substr(2) + reinterpret_cast<const char*>(u8"日");
+    ASSERT_EQ(Run(trigger), 0);
+    const std::string requests = site.requests();
+    EXPECT_GE(std::count(requests.begin(), requests.end(), '\n'), 18);
+    EXPECT_EQ(CachedPages(root / "host" / "Cache"), 0);
+    EXPECT_FALSE(fs::exists(root / "host" / "tvdata0.csv"));
+    const std::string log = ReadText((root / "host" / "olm.log").string());
+    EXPECT_NE(log.find("停止ボタン押下\r\n"), std::string::npos);
+}
 
-    ListingSiteProcess site;
-    const std::string truthFile = tmp.path() + "/truth.csv";
-    ASSERT_TRUE(site.start(tmp.path(), {},
-                           {"--seed", "7", "--truth", truthFile, "--truth-areas", "tokyo"}));
-    HostConfig config;
-    config.set("TSetup", "DataDir_Text", host);
-    config.set("TSetup.DataList_Items", "Count", "1");
-    config.dataSet(0, {12});
-    config.set("Kestrel", "ListingBaseUrl", site.base);
-    config.set("Kestrel", "HandOverWaitMs", "1");
-    WriteFile(host + "/olm.ini", config.text());
-
-    RecordingView view;
-    {
-        TFormDLL form(view);
-        form.FormCreate();
-        form.FormActivate();
-        EXPECT_EQ(form.State().FetchedPages.size(), 261u);
-    }
-
-    const std::set<Programme> truth = TruthOf(ReadFile(truthFile));
-    const std::set<Programme> data = DataSetOf(host + "/tvdata0.csv");
-    ASSERT_GT(truth.size(), 1000u);
-    std::vector<Programme> missing, extra;
-    std::set_difference(truth.begin(), truth.end(), data.begin(), data.end(),
-                        std::back_inserter(missing));
-    std::set_difference(data.begin(), data.end(), truth.begin(), truth.end(),
-                        std::back_inserter(extra));
-    EXPECT_TRUE(missing.empty()) << missing.size() << " missing, first " << std::get<0>(missing[0])
-                                 << " " << std::get<1>(missing[0]) << " " << std::get<2>(missing[0])
-                                 << " " << std::get<3>(missing[0]);
-    EXPECT_TRUE(extra.empty()) << extra.size() << " extra, first " << std::get<0>(extra[0]) << " "
-                               << std::get<1>(extra[0]) << " " << std::get<2>(extra[0]) << " "
-                               << std::get<3>(extra[0]);
+TEST_F(PipelineE2eTest, SkipInTheParseStageMakesTheBuildStageMergeNothing) {
+    Ini({{12}});
+    ASSERT_EQ(Run(reinterpret_cast<const char*>(u8"skip@status:番組表を解析中")), 0);
+    EXPECT_EQ(CachedPages(root / "host" / "Cache"), 261);  // not stopped: the pages stay
+    ASSERT_TRUE(fs::exists(root / "host" / "tvdata0.csv"));
+    EXPECT_TRUE(DataSet(0).empty());
+    const std::string log = ReadText((root / "host" / "olm.log").string());
+    EXPECT_NE(log.find("スキップボタン押下\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/sjis.h"
 #include "platform/services.h"
@@ -15,11 +16,19 @@ class MemoryFileSystem : public platform::FileSystem {
   public:
     std::map<std::string, std::string> files;
     std::set<std::string> folders;
+    bool everyFolderExists = false;    // no folder bookkeeping for tests that need none
     std::set<std::string> unwritable;  // paths whose writes fail
+    int writesBeforeFailure = -1;      // fail every write after this many (-1: never)
+    std::vector<std::string> removed;
 
     bool fileExists(const std::string& p) override { return files.count(p) > 0; }
-    bool folderExists(const std::string& p) override { return folders.count(Strip(p)) > 0; }
-    bool removeFile(const std::string& p) override { return files.erase(p) > 0; }
+    bool folderExists(const std::string& p) override {
+        return everyFolderExists || folders.count(Strip(p)) > 0;
+    }
+    bool removeFile(const std::string& p) override {
+        removed.push_back(p);
+        return files.erase(p) > 0;
+    }
     bool replaceFile(const std::string& from, const std::string& to) override {
         auto it = files.find(from);
         if (it == files.end() || unwritable.count(to)) return false;
@@ -29,7 +38,7 @@ class MemoryFileSystem : public platform::FileSystem {
     }
     bool createFolder(const std::string& p) override {
         if (unwritable.count(Strip(p))) return false;
-        return folders.insert(Strip(p)).second;
+        return folders.insert(Strip(p)).second || everyFolderExists;
     }
     bool listFolder(const std::string&, std::vector<platform::DirEntry>&) override { return false; }
     bool readFile(const std::string& p, std::string& data) override {
@@ -39,7 +48,8 @@ class MemoryFileSystem : public platform::FileSystem {
         return true;
     }
     bool writeFile(const std::string& p, const std::string& data) override {
-        if (unwritable.count(p)) return false;
+        if (unwritable.count(p) || writesBeforeFailure == 0) return false;
+        if (writesBeforeFailure > 0) --writesBeforeFailure;
         files[p] = data;
         return true;
     }

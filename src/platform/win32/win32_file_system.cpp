@@ -35,7 +35,7 @@ HANDLE OpenForWrite(const std::string& path, DWORD access, DWORD share, DWORD di
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-bool WriteAll(HANDLE h, const std::string& data) {
+bool WriteAll(HANDLE h, std::string_view data) {
     size_t done = 0;
     while (done < data.size()) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
@@ -54,6 +54,44 @@ bool WriteNew(const std::string& path, const std::string& data, bool durable) {
     bool ok = WriteAll(file.get(), data) && (!durable || FlushFileBuffers(file.get()));
     return file.close() && ok;
 }
+
+HANDLE OpenForRead(const std::string& path) {
+    return CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+                       nullptr);
+}
+
+class Win32FileReader : public FileReader {
+  public:
+    explicit Win32FileReader(HANDLE h) : file_(h) {}
+    bool read(char* buffer, size_t capacity, size_t& count) override {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(capacity, 1u << 30));
+        if (!ReadFile(file_.get(), buffer, want, &n, nullptr)) return false;
+        count = n;
+        return true;
+    }
+
+  private:
+    FileHandle file_;
+};
+
+class Win32DurableWriter : public FileWriter {
+  public:
+    explicit Win32DurableWriter(HANDLE h) : file_(h) {}
+    bool write(std::string_view data) override {
+        ok_ = ok_ && WriteAll(file_.get(), data);
+        return ok_;
+    }
+    bool finish() override {
+        ok_ = ok_ && FlushFileBuffers(file_.get());
+        return file_.close() && ok_;
+    }
+
+  private:
+    FileHandle file_;
+    bool ok_ = true;
+};
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesW(ToWide(path).c_str()); }
 
@@ -115,9 +153,7 @@ bool Win32FileSystem::listFolder(const std::string& folder, std::vector<DirEntry
 
 bool Win32FileSystem::readFile(const std::string& path, std::string& data) {
     data.clear();
-    FileHandle file(CreateFileW(ToWide(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    FileHandle file(OpenForRead(path));
     if (!file.valid()) return false;
     LARGE_INTEGER size;
     if (GetFileSizeEx(file.get(), &size)) data.reserve(static_cast<size_t>(size.QuadPart));
@@ -149,6 +185,18 @@ bool Win32FileSystem::appendFile(const std::string& path, const std::string& dat
     if (!file.valid()) return false;
     bool ok = WriteAll(file.get(), data);
     return file.close() && ok;
+}
+
+std::unique_ptr<FileReader> Win32FileSystem::openReader(const std::string& path) {
+    HANDLE h = OpenForRead(path);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32FileReader>(h);
+}
+
+std::unique_ptr<FileWriter> Win32FileSystem::createDurableWriter(const std::string& path) {
+    HANDLE h = OpenForWrite(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32DurableWriter>(h);
 }
 
 }  // namespace kestrel::platform

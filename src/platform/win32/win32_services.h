@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/services.h"
 
@@ -22,6 +23,8 @@ class Win32FileSystem : public FileSystem {
     bool writeFile(const std::string& path, const std::string& data) override;
     bool writeFileDurable(const std::string& path, const std::string& data) override;
     bool appendFile(const std::string& path, const std::string& data) override;
+    std::unique_ptr<FileReader> openReader(const std::string& path) override;
+    std::unique_ptr<FileWriter> createDurableWriter(const std::string& path) override;
 };
 
 class Win32Clock : public Clock {
