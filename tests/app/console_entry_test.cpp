@@ -1,57 +1,20 @@
 // The native front end run as the host runs the plug-in: from host/plugin, with host/olm.ini.
-#include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "support/native_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kestrel::testing::U8;
 
-// The console prints UTF-8; narrow literals here are Shift_JIS.
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
-
-class ConsoleEntryTest : public ::testing::Test {
+class ConsoleEntryTest : public kestrel::testing::NativeHostTest {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("kestrel-entry-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "host" / "plugin");
-        fs::create_directories(root / "tmp");
-        fs::copy_file(KESTREL_NATIVE_EXE, root / "host" / "plugin" / "kestrel");
-        std::ofstream(root / "host" / "olm.ini", std::ios::binary)
-            << "[TSetup]\r\nDataDir_Text=" << (root / "host").string() << "\r\n";
+        NativeHostTest::SetUp();
+        WriteIni("[TSetup]\r\nDataDir_Text=" + host().string() + "\r\n");
     }
-    void TearDown() override { fs::remove_all(root); }
-
-    // Runs the program from host/plugin; returns its exit code and keeps its output.
-    int Run(const std::string& arg = "") {
-        std::string cmd = "cd '" + (root / "host" / "plugin").string() + "' && TMPDIR='" +
-                          (root / "tmp").string() + "' ./kestrel " + arg + " 2>&1";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        output.clear();
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-        int status = ::pclose(p);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Log() {
-        std::ifstream in(root / "host" / "olm.log", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
-    fs::path root;
-    std::string output;
+    int Run(const std::string& arg = "") { return RunKestrel(arg); }
 };
 
 TEST_F(ConsoleEntryTest, RunWritesItsLinesToTheHostLogAndEndsWithZero) {

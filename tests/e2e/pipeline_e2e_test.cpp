@@ -11,6 +11,7 @@
 #include "base/csv_line.h"
 #include "child_processes.h"
 #include "download/area_table.h"
+#include "support/native_host.h"
 #include "table/programme_table.h"
 #include "table/table_settings.h"
 
@@ -35,21 +36,15 @@ struct Programme {
 // channel + "|" + start -> the programme
 using Listing = std::map<std::string, Programme>;
 
-class PipelineE2eTest : public ::testing::Test {
+class PipelineE2eTest : public testing::NativeHostTest {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("kestrel-pipeline-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "host" / "plugin");
-        fs::create_directories(root / "tmp");
-        fs::copy_file(KESTREL_NATIVE_EXE, root / "host" / "plugin" / "kestrel");
+        NativeHostTest::SetUp();
         ASSERT_TRUE(site.start(root.string(), "", {"--truth", (root / "truth.csv").string()}));
     }
     void TearDown() override {
         site.stop();
-        fs::remove_all(root);
+        NativeHostTest::TearDown();
     }
 
     // olm.ini with the given data sets (area indexes each).
@@ -62,17 +57,10 @@ class PipelineE2eTest : public ::testing::Test {
             for (int a : dataSets[n]) ini += "Area " + std::to_string(a) + "=True\r\n";
         }
         ini += "[Kestrel]\r\nListingBaseUrl=" + site.base + "\r\nHandOverWaitMs=2\r\n";
-        std::ofstream(root / "host" / "olm.ini", std::ios::binary) << ini;
+        WriteIni(ini);
     }
 
-    // presses: the console's scripted button presses (UTF-8), none by default.
-    int Run(const std::string& presses = "") {
-        std::string cmd = "cd '" + (root / "host" / "plugin").string() + "' && KESTREL_PRESSES='" +
-                          presses + "' TMPDIR='" + (root / "tmp").string() +
-                          "' timeout 120 ./kestrel >'" + (root / "out.txt").string() + "' 2>&1";
-        int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int Run(const std::string& presses = "") { return RunKestrel("", presses); }
 
     Listing Truth(const std::set<std::string>& areas) {
         Listing out;
@@ -128,7 +116,6 @@ class PipelineE2eTest : public ::testing::Test {
         EXPECT_EQ(dataSet.size(), truth.size());
     }
 
-    fs::path root;
     ListingSiteProcess site;
 };
 
@@ -175,7 +162,7 @@ TEST_F(PipelineE2eTest, AStoppedRunDeletesThePagesItFetchedAndWritesNoDataSet) {
     EXPECT_GE(std::count(requests.begin(), requests.end(), '\n'), 18);
     EXPECT_EQ(CachedPages(root / "host" / "Cache"), 0);
     EXPECT_FALSE(fs::exists(root / "host" / "tvdata0.csv"));
-    const std::string log = ReadText((root / "host" / "olm.log").string());
+    const std::string log = Log();
     EXPECT_NE(log.find("停止ボタン押下\r\n"), std::string::npos);
 }
 
@@ -185,7 +172,7 @@ TEST_F(PipelineE2eTest, SkipInTheParseStageMakesTheBuildStageMergeNothing) {
     EXPECT_EQ(CachedPages(root / "host" / "Cache"), 261);  // not stopped: the pages stay
     ASSERT_TRUE(fs::exists(root / "host" / "tvdata0.csv"));
     EXPECT_TRUE(DataSet(0).empty());
-    const std::string log = ReadText((root / "host" / "olm.log").string());
+    const std::string log = Log();
     EXPECT_NE(log.find("スキップボタン押下\r\n"), std::string::npos);
 }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base/error.h"
+#include "support/native_host.h"
 
 namespace kestrel {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Trigger = ScriptedPress::Trigger;
 
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+using testing::U8;
 
 TEST(PressScriptGrammar, ReadsEveryButtonAndTrigger) {
     const auto presses =
@@ -57,46 +58,18 @@ TEST(PressScriptGrammar, RejectsWhatItCannotRun) {
     }
 }
 
-class NativePressesTest : public ::testing::Test {
+class NativePressesTest : public testing::NativeHostTest {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("kestrel-presses-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "host" / "plugin");
-        fs::create_directories(root / "tmp");
-        fs::copy_file(KESTREL_NATIVE_EXE, root / "host" / "plugin" / "kestrel");
+        NativeHostTest::SetUp();
         // One data set without areas: the download stage only walks its 47 area slots.
-        std::ofstream(root / "host" / "olm.ini", std::ios::binary)
-            << "[TSetup]\r\nDataDir_Text=" << (root / "host").string()
-            << "\r\n[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\n";
+        WriteIni("[TSetup]\r\nDataDir_Text=" + host().string() +
+                 "\r\n[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\n");
     }
-    void TearDown() override { fs::remove_all(root); }
-
-    int run(const std::string& presses) {
-        const std::string cmd = "cd '" + (root / "host" / "plugin").string() + "' && TMPDIR='" +
-                                (root / "tmp").string() + "' KESTREL_PRESSES='" + presses +
-                                "' ./kestrel 2>&1";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        output.clear();
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-        const int status = ::pclose(p);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string log() {
-        std::ifstream in(root / "host" / "olm.log", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    int run(const std::string& presses) { return RunKestrel("", presses); }
+    std::string log() { return Log(); }
     // Position of `line` in the output, after `from`; npos when missing.
     size_t at(const std::string& line, size_t from = 0) { return output.find(line + "\n", from); }
-
-    fs::path root;
-    std::string output;
 };
 
 // The pause holds the download stage until Resume, 200 ms later; Skip and Stop then arrive in

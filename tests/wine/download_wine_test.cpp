@@ -10,34 +10,18 @@
 #include <vector>
 
 #include "e2e/child_processes.h"
-#include "wine_session.h"
+#include "window_test_support.h"
 
 namespace {
 
 using kestrel::test::ListingSiteProcess;
 using kestrel::test::TinyProxyProcess;
+using wine::Lines;
+using wine::Mmdd;
+using wine::WindowDay;
 
 const char* const kSlots[] = {"01", "04", "07", "10", "13", "16", "19", "21", "23"};
 const char* const kWeekdays[] = {"日", "月", "火", "水", "木", "金", "土"};
-
-// A day of the window that kestrel.exe's run of today uses: the last Saturday before today,
-// plus `offset` days (local time, as Wine gives the program).
-std::tm WindowDay(int offset) {
-    std::time_t now = std::time(nullptr);
-    std::tm day{};
-    localtime_r(&now, &day);
-    day.tm_mday -= day.tm_wday + 1 - offset;  // tm_wday: Sunday = 0
-    day.tm_hour = 12;
-    day.tm_isdst = -1;
-    std::mktime(&day);
-    return day;
-}
-
-std::string Mmdd(const std::tm& d) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d%02d", d.tm_mon + 1, d.tm_mday);
-    return buf;
-}
 
 // m"月"d"日"(aaa), in code page 932 like the log.
 std::string LogDate(const std::tm& d) {
@@ -45,21 +29,7 @@ std::string LogDate(const std::tm& d) {
            kWeekdays[d.tm_wday] + ")";
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (const std::string& line : Lines(text)) n += line.find(part) != std::string::npos;
-    return n;
-}
+int Count(const std::string& text, const std::string& part) { return wine::CountLines(text, part); }
 
 class DownloadWineTest : public ::testing::Test {
   protected:
