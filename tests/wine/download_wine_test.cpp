@@ -130,16 +130,17 @@ TEST_F(DownloadWineTest, FetchesTheAreaIntoTheCacheAndLogsThePagesTheSiteRefuses
 TEST_F(DownloadWineTest, AProxyCarriesTheRequestsWhenTheHostAsksForOne) {
     TinyProxyProcess proxy;
     ASSERT_TRUE(proxy.start(folder.host(), "127.0.0.2"));
-    // A refused page on the first day keeps the run short.
+    // A refused page on the first day keeps the run short: refused first, its report has the
+    // day's other eight hand-overs to arrive in, even on a busy machine.
     std::ofstream(folder.host() + "/rules")
-        << "tokyo/table/" << Mmdd(WindowDay(0)) << "23tb.htm 404\n";
+        << "tokyo/table/" << Mmdd(WindowDay(0)) << "01tb.htm 404\n";
     ASSERT_TRUE(site.start(folder.host(), folder.host() + "/rules"));
     writeConfig(site.base, proxy.host, std::to_string(proxy.port));
 
     const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    EXPECT_TRUE(wine::FileExists(cached(WindowDay(0), "01")))
+    EXPECT_TRUE(wine::FileExists(cached(WindowDay(0), "04")))
         << proxy.connections() << wine::ReadFile(folder.logPath());
     const std::string requests = site.requests();
     EXPECT_EQ(Count(requests, "GET /tokyo/table/"), 9) << requests;
