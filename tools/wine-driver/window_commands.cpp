@@ -86,6 +86,18 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM) {
     return TRUE;
 }
 
+// The control with identifier args[1] in the top-level window titled args[0]; status 2 when the
+// identifier is no number.
+HWND FindControl(const Args& args, int& status) {
+    const long long id = ParseCount(args[1]);
+    if (id < 0) {
+        status = 2;
+        return nullptr;
+    }
+    HWND hwnd = FindTopLevel(args[0]);
+    return hwnd ? GetDlgItem(hwnd, static_cast<int>(id)) : nullptr;
+}
+
 }  // namespace
 
 int WaitWindow(const Args& args) {
@@ -115,10 +127,9 @@ int WindowText(const Args& args) {
 
 // Posted, not sent: a handler may run a long nested loop, and the driver must not wait for it.
 int Click(const Args& args) {
-    HWND hwnd = FindTopLevel(args[0]);
-    const long long id = ParseCount(args[1]);
-    if (id < 0) return 2;
-    HWND control = hwnd ? GetDlgItem(hwnd, static_cast<int>(id)) : nullptr;
+    int status = 0;
+    HWND control = FindControl(args, status);
+    if (status == 2) return 2;
     if (!control) return 1;
     return PostMessageW(control, BM_CLICK, 0, 0) ? 0 : 1;
 }
@@ -186,25 +197,23 @@ int ControlStates(const Args& args) {
 // Sent: returns once the click's handler has returned (not for Pause, whose handler holds), then
 // the control states as control-states prints them.
 int ClickWait(const Args& args) {
-    HWND hwnd = FindTopLevel(args[0]);
-    const long long id = ParseCount(args[1]);
-    if (id < 0) return 2;
-    HWND control = hwnd ? GetDlgItem(hwnd, static_cast<int>(id)) : nullptr;
+    int status = 0;
+    HWND control = FindControl(args, status);
+    if (status == 2) return 2;
     DWORD_PTR result = 0;
     if (!control ||
         !SendMessageTimeoutW(control, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result)) {
         return 1;
     }
-    EnumChildWindows(hwnd, PrintState, 0);
+    EnumChildWindows(GetParent(control), PrintState, 0);
     return 0;
 }
 
 // A press and release of the left button on a label (it notifies its window of clicks).
 int ClickLabel(const Args& args) {
-    HWND hwnd = FindTopLevel(args[0]);
-    const long long id = ParseCount(args[1]);
-    if (id < 0) return 2;
-    HWND control = hwnd ? GetDlgItem(hwnd, static_cast<int>(id)) : nullptr;
+    int status = 0;
+    HWND control = FindControl(args, status);
+    if (status == 2) return 2;
     if (!control) return 1;
     const bool down = PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
     const bool up = PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
