@@ -27,15 +27,8 @@ class MemoryFs : public kestrel::testing::MemoryFileSystem {
     MemoryFs() { everyFolderExists = true; }
 };
 
-// What SplitCsvLine must give back for one written cell.
-std::string ReadBack(std::string cell) {
-    if (cell.find(',') != std::string::npos) {
-        std::string quoted;
-        for (char c : cell) quoted += c == '"' ? std::string("”") : std::string(1, c);
-        cell = quoted;
-    }
-    return kestrel::Trim(cell);
-}
+// What SplitCsvLine must give back for one written cell: its text, trimmed.
+std::string ReadBack(const std::string& cell) { return kestrel::Trim(cell); }
 
 }  // namespace
 

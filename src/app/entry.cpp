@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/form_dll.h"
+#include "app/log_file.h"
 #include "base/sjis.h"
 #include "platform/single_instance.h"
 
@@ -11,8 +12,25 @@ namespace kestrel {
 
 const char* const kInstanceMutexName = "Brisolet";
 
+namespace {
+
+// A run that cannot start for a reason of this machine says so in the host's log.
+void LogStartFailure(const std::string& text) {
+    TLogFile log;
+    log.SetLogFileName(HostLogFileName());
+    log.SetActive(true);
+    log.Log(text, true);
+    log.SetActive(false);
+}
+
+}  // namespace
+
 int KestrelMain(const std::vector<std::string>& args, UiShell& ui) {
-    if (!platform::CheckSingleInstance(kInstanceMutexName)) return 0;
+    if (!platform::CheckSingleInstance(kInstanceMutexName)) {
+        const std::string failure = platform::SingleInstanceFailure();
+        if (!failure.empty()) LogStartFailure(failure);
+        return 0;
+    }
     Application::instance().setTitle(kProductTitle);
     ui.setApplicationTitle(kProductTitle);
     try {

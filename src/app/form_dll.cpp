@@ -35,7 +35,7 @@ void TFormDLL::FormActivate() {
     state_.Activated = true;
 
     state_.DataDir = DetermineDataDir();
-    log_.SetLogFileName(ExtractFilePath(platform::Proc().programFileName()) + "..\\olm.log");
+    log_.SetLogFileName(HostLogFileName());
     log_.SetActive(true);
     log_.Log(kProductTitle);
     ProxyChoice proxy = SelectProxy();
@@ -91,6 +91,6 @@ void TFormDLL::DisableRunButtons() {
     view_.setButtonEnabled(RunButton::Pause, false);
 }
 
-void TFormDLL::LogException(const std::exception& e) { log_.Log(e.what(), true); }
+void TFormDLL::LogException(const std::exception& e) { log_.Log(ErrorMessage(e), true); }
 
 }  // namespace kestrel

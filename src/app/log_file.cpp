@@ -9,6 +9,10 @@
 
 namespace kestrel {
 
+std::string HostLogFileName() {
+    return ExtractFilePath(platform::Proc().programFileName()) + "..\\olm.log";
+}
+
 using platform::Clk;
 using platform::Fs;
 

@@ -6,6 +6,9 @@
 
 namespace kestrel {
 
+// The host's log, "..\\olm.log" beside the program's folder.
+std::string HostLogFileName();
+
 class TLogFile {
   public:
     TLogFile() = default;

@@ -7,8 +7,8 @@
 
 namespace kestrel {
 
-// A quoted field may hold commas but no double quote; a line ending in "," gives a last,
-// empty field.
+// A quoted field may hold commas, and a double quote written doubled; a line ending in "," gives
+// a last, empty field.
 void SplitCsvLine(std::string_view line, std::vector<std::string>& list);
 
 }  // namespace kestrel

@@ -17,4 +17,12 @@ class ConvertError : public KestrelError {
     using KestrelError::KestrelError;
 };
 
+enum class FileAction { Open, Read, Create, Write, Replace };
+// "ファイル <path> を開けません" and the like: what failed, and on which file.
+std::string FileErrorText(FileAction action, const std::string& path);
+
+// The text a log line shows for an exception: the system's own message for ours, a Japanese
+// description for the others (never the library's words, which name C++ types).
+std::string ErrorMessage(const std::exception& e);
+
 }  // namespace kestrel

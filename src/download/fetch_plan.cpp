@@ -34,8 +34,8 @@ bool CreateFolders(const std::string& path) {
     const auto cut = LastPathDelimiter(path);
     if (cut != std::string::npos && cut > 0) {
         const std::string parent = path.substr(0, cut);
-        // "C:" and "\\server" are no folders to create.
-        if (parent.back() != ':' && parent.back() != '\\') CreateFolders(parent);
+        // "C:" and "\\server" are no folders to create; a name may end in the byte of '\\' (表).
+        if (parent.back() != ':' && !EndsWithPathDelimiter(parent)) CreateFolders(parent);
     }
     fs.createFolder(path);
     return fs.folderExists(path);

@@ -12,19 +12,12 @@
 
 namespace kestrel {
 
-namespace {
-constexpr std::string_view kFullWidthQuote = "”";
-}  // namespace
-
 void AppendGridCell(std::string& line, std::string_view cell) {
     if (cell.find(',') != std::string_view::npos) {
         line += '"';
         for (char c : cell) {
-            if (c == '"') {
-                line += kFullWidthQuote;
-            } else {
-                line += c;
-            }
+            if (c == '"') line += '"';  // doubled inside quotes
+            line += c;
         }
         line += '"';
     } else {
@@ -54,13 +47,13 @@ void WriteGrid(const ListingGrid& grid, const std::string& gridPath) {
         file.writeLine(GridLine(grid, r));
         platform::Ui().pump();
     }
-    if (!file.close()) throw KestrelError("Cannot write file \"" + gridPath + "\"");
+    if (!file.close()) throw KestrelError(FileErrorText(FileAction::Write, gridPath));
 }
 
 int CollectRows(const std::string& pagePath, const std::string& gridPath, ListingGrid& grid) {
     std::string bytes;
     if (!platform::Fs().readFile(pagePath, bytes)) {
-        throw KestrelError("Cannot open file \"" + pagePath + "\"");
+        throw KestrelError(FileErrorText(FileAction::Open, pagePath));
     }
     THTMLParser parser;
     parser.Lines = SplitPageLines(bytes);

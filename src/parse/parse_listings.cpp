@@ -86,16 +86,19 @@ class ParseStage {
         if (sub_.Active()) sub_.Close();
     }
 
+    // Whatever goes wrong with one page (a bad value, a page too big for memory, a file that
+    // cannot be read) costs that page, not the run: the records read so far stay.
     void page(const std::string& path, const std::string& name) {
         const std::string grid = temp_ + kGridFileName;
-        if (WriteGridFile(path, grid) <= 0) return;
-        const PageDateSlot when = DecodePageName(name, windowStart_);
-        channels_.clear();
         try {
-            ConvertGrid(grid, when.SlotHour, when.PageDate, channels_, mas_);
-        } catch (const ConvertError& e) {
-            // One bad value costs its page, not the run: the records read so far stay.
-            form_.Log(std::string(e.what()) + " (" + name + ")", true);
+            if (WriteGridFile(path, grid) > 0) {
+                const PageDateSlot when = DecodePageName(name, windowStart_);
+                channels_.clear();
+                ConvertGrid(grid, when.SlotHour, when.PageDate, channels_, mas_);
+            }
+        } catch (const std::exception& e) {
+            if (mas_.Active()) mas_.CancelRecord();  // a record left half-written
+            form_.Log(ErrorMessage(e) + " (" + name + ")", true);
         }
         platform::Fs().removeFile(grid);
     }

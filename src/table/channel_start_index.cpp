@@ -18,6 +18,16 @@ uint64_t ChannelStartIndex::Key(double start) {
     return bits;
 }
 
+size_t ChannelStartIndex::KeyHash::operator()(uint64_t key) const {
+    // The finaliser of SplitMix64: every input bit reaches every output bit.
+    key ^= key >> 30;
+    key *= 0xBF58476D1CE4E5B9ULL;
+    key ^= key >> 27;
+    key *= 0x94D049BB133111EBULL;
+    key ^= key >> 31;
+    return static_cast<size_t>(key);
+}
+
 ChannelStartIndex::Channel& ChannelStartIndex::channel(uint32_t id) {
     if (id >= channels_.size()) channels_.resize(id + 1);
     return channels_[id];

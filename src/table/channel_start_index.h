@@ -3,6 +3,7 @@
 // table's channel ids.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -30,10 +31,16 @@ class ChannelStartIndex {
     uint32_t first(uint32_t channel, double start) const;
     uint32_t next(uint32_t row) const { return row < nextSame_.size() ? nextSame_[row] : kNone; }
 
+    // Mixes all 64 bits of a start's key into the hash: a 32-bit std::hash keeps only the low
+    // half, which is nearly the same for every start of a data set.
+    struct KeyHash {
+        size_t operator()(uint64_t key) const;
+    };
+
   private:
     struct Channel {
         std::vector<uint32_t> rows;
-        std::unordered_map<uint64_t, uint32_t> firstByStart;
+        std::unordered_map<uint64_t, uint32_t, KeyHash> firstByStart;
         std::vector<uint32_t> ordered;
         uint64_t orderedVersion = 0;
         bool orderedValid = false;

@@ -11,8 +11,8 @@ namespace kestrel {
 namespace {
 
 const char* const kNotEditing = "Dataset is not in edit mode.";
-const char* const kClosed = "Cannot perform this operation on a closed dataset";
-const char* const kEmpty = "Cannot perform this operation on an empty dataset";
+const char* const kClosed = "閉じたデータセットでは実行できません";
+const char* const kEmpty = "空のデータセットでは実行できません";
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -112,8 +112,8 @@ void ProgrammeTable::CheckWritable() const {
 
 void ProgrammeTable::CheckType(const TField& field, FieldType type) const {
     if (field.type != type) {
-        Fail(std::string("Type mismatch for field '") + field.fieldName +
-             "', expecting: " + TypeName(field.type) + " actual: " + TypeName(type));
+        Fail(std::string("項目 '") + field.fieldName + "' の型が違います (" + TypeName(field.type) +
+             " に " + TypeName(type) + " を使用)");
     }
 }
 

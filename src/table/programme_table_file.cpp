@@ -30,7 +30,7 @@ void ReadLines(platform::FileReader& reader, const std::string& path, std::strin
     for (;;) {
         size_t count = 0;
         if (!reader.read(buffer.data(), buffer.size(), count)) {
-            throw KestrelError("Cannot read file " + path);
+            throw KestrelError(FileErrorText(FileAction::Read, path));
         }
         if (count == 0) break;
         size_t pos = 0;
@@ -89,7 +89,7 @@ void ProgrammeTable::WriteThroughTemporary() {
     }
     if (!platform::Fs().replaceFile(temp, file)) {
         platform::Fs().removeFile(temp);
-        throw KestrelError("Cannot replace file " + file);
+        throw KestrelError(FileErrorText(FileAction::Replace, file));
     }
 }
 
@@ -100,12 +100,12 @@ void ProgrammeTable::SaveCsv(const std::string& path) {
 
 void ProgrammeTable::WriteFile(const std::string& path) {
     auto writer = platform::Fs().createDurableWriter(path);
-    if (!writer) throw KestrelError("Cannot create file " + path);
+    if (!writer) throw KestrelError(FileErrorText(FileAction::Create, path));
     const platform::TimeFormat format = platform::Loc().timeFormat();
     std::string out;
     out.reserve(kChunk + 8192);
     auto flush = [&] {
-        if (!writer->write(out)) throw KestrelError("Cannot write file " + path);
+        if (!writer->write(out)) throw KestrelError(FileErrorText(FileAction::Write, path));
         out.clear();
     };
 
@@ -142,14 +142,14 @@ void ProgrammeTable::WriteFile(const std::string& path) {
         if (++written % kPumpEvery == 0) platform::Ui().pump();
     }
     flush();
-    if (!writer->finish()) throw KestrelError("Cannot write file " + path);
+    if (!writer->finish()) throw KestrelError(FileErrorText(FileAction::Write, path));
 }
 
 void ProgrammeTable::LoadCsv(const std::string& path) {
     CheckActive();
     CheckBrowse();
     auto reader = platform::Fs().openReader(path);
-    if (!reader) throw KestrelError("Cannot open file " + path);
+    if (!reader) throw KestrelError(FileErrorText(FileAction::Open, path));
     const platform::TimeFormat format = platform::Loc().timeFormat();
 
     bool labels = true;
@@ -176,7 +176,8 @@ void ProgrammeTable::LoadCsv(const std::string& path) {
             case FieldType::Integer: {
                 int32_t v;
                 if (!ParseInteger(value, v)) {
-                    throw ConvertError("'" + value + "' is not a valid integer value");
+                    throw ConvertError("ファイル " + path + " の値 '" + value +
+                                       "' は整数に変換できません");
                 }
                 (field.index == kFlag ? row.flag : row.categorie) = v;
                 break;
@@ -184,7 +185,8 @@ void ProgrammeTable::LoadCsv(const std::string& path) {
             case FieldType::DateTime: {
                 TDateTime v;
                 if (!ParseDateTime(value, format, v)) {
-                    throw ConvertError("'" + value + "' is not a valid date and time");
+                    throw ConvertError("ファイル " + path + " の値 '" + value +
+                                       "' は日付時刻に変換できません");
                 }
                 (field.index == kStartDateTime ? row.start : row.end) = v;
                 break;

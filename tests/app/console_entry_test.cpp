@@ -41,6 +41,26 @@ TEST_F(ConsoleEntryTest, SecondInstanceEndsAtOnceAndWritesNothing) {
     EXPECT_EQ(output, "");
 }
 
+// What ends a run, or keeps it from starting, is in the log, in Japanese and with the file.
+TEST_F(ConsoleEntryTest, ErrorsThatEndTheRunAreLogged) {
+    WriteIni("[TSetup]\r\nDataDir_Text=" + host().string() +
+             "\r\n[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\n");
+    fs::create_directory(host() / "tvdata0.csv");  // no file can take its place
+    ASSERT_EQ(Run(), 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("tvdata0.csv を置き換えられません (C.ERROR)\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("--- END ---"), std::string::npos);
+    EXPECT_EQ(log.find("Cannot"), std::string::npos);
+}
+
+TEST_F(ConsoleEntryTest, ATemporaryFolderThatCannotBeWrittenIsNoSecondInstance) {
+    fs::remove_all(root / "tmp");  // TMPDIR names a folder that is not there
+    ASSERT_EQ(Run(), 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("一時フォルダに書き込めないため起動できません ("), std::string::npos) << log;
+    EXPECT_NE(log.find("(C.ERROR)\r\n"), std::string::npos);
+}
+
 TEST_F(ConsoleEntryTest, AboutSwitchInAnyCaseShowsTheVersionTextsOnly) {
     for (const char* arg : {"/c", "/C"}) {
         SCOPED_TRACE(arg);

@@ -26,6 +26,9 @@ TEST(SplitCsvLine, SplitsFieldsAsTheGridAndProgrammeFilesNeed) {
         {"", {""}},
         {",", {"", ""}},
         {"表,ソ,能", {"表", "ソ", "能"}},  // second bytes 0x5C are ordinary bytes here
+        {"\"報道,\"\"特集\"\"\",x,", {"報道,\"特集\"", "x", ""}},  // a doubled quote is one
+        {"\"\"\"\",", {"\"", ""}},
+        {"\"a\"\"b\"", {"a\"b"}},  // also in the last field
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

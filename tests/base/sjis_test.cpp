@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/ini_text.h"
 
 namespace kestrel {
@@ -27,6 +30,30 @@ TEST(Sjis, PathDelimiterSkipsSecondBytes) {
         EXPECT_EQ(EndsWithPathDelimiter(c.path), c.endsWithDelimiter);
         EXPECT_EQ(ExtractFilePath(c.path), c.folder);
         EXPECT_EQ(ExtractFileName(c.path), c.name);
+    }
+}
+
+// Folder names built from characters whose second byte is 0x5C, in every position of a part
+// and of the path: the helpers must see only the real delimiters.
+TEST(Sjis, PathHelpersSkipTrailBytes0x5C) {
+    const char* const chars[] = {"表", "ソ", "十", "能"};
+    for (const char* x : chars) {
+        const std::string c = x;
+        const std::vector<std::string> parts = {c, "a" + c, c + "b", c + c, "番組" + c};
+        for (const std::string& first : parts) {
+            for (const std::string& last : parts) {
+                const std::string folder = "D:\\" + first + "\\";
+                const std::string path = folder + last;
+                SCOPED_TRACE(path);
+                EXPECT_EQ(LastPathDelimiter(path), folder.size() - 1);
+                EXPECT_FALSE(EndsWithPathDelimiter(path));
+                EXPECT_TRUE(EndsWithPathDelimiter(path + "\\"));
+                EXPECT_EQ(ExtractFilePath(path), folder);
+                EXPECT_EQ(ExtractFileName(path), last);
+                EXPECT_EQ(ExtractFileName(last), last);  // no folder at all
+                EXPECT_EQ(ExtractFilePath(last), "");
+            }
+        }
     }
 }
 

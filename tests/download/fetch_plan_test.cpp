@@ -6,6 +6,8 @@
 #include <set>
 
 #include "download/area_table.h"
+#include "platform/services.h"
+#include "support/fakes.h"
 
 namespace kestrel {
 namespace {
@@ -36,6 +38,34 @@ TEST(FetchPlan, NamesAPageOnTheSiteAndInTheCache) {
               "C:\\Orlimo2\\Cache\\osaka\\kestrel010521tb.htm");
     EXPECT_EQ(CacheFileName(EncodeDate(2005, 12, 31), "23"), "kestrel123123tb.htm");
     EXPECT_EQ(CacheFileName(jan5, "01").size(), 19u);
+}
+
+// A file system that creates a folder only inside one that exists, as Windows does.
+class StrictFolders : public testing::MemoryFileSystem {
+  public:
+    bool createFolder(const std::string& p) override {
+        const std::string parent = ExtractFilePath(p);
+        if (!parent.empty() && !folderExists(parent)) return false;
+        return MemoryFileSystem::createFolder(p);
+    }
+};
+
+TEST(FetchPlan, CreatesEveryMissingFolderOfACachePath) {
+    // 表, ソ, 十 and 能 end in the byte of '\\', at the end of a folder name and inside it.
+    const char* const dataDirs[] = {
+        "C:\\TV\\番組表", "C:\\TV\\番組表\\data",   "C:\\ソ\\十\\能", "C:\\表表\\a表b",
+        "C:\\plain",      "C:\\能力\\十字\\ソフト",
+    };
+    for (const char* dataDir : dataDirs) {
+        SCOPED_TRACE(dataDir);
+        StrictFolders fs;
+        fs.folders.insert("C:");
+        platform::ScopedServices scoped({.fs = &fs});
+        const std::string folder = CacheFolder(dataDir, "tokyo");
+        EXPECT_TRUE(CreateFolders(folder));
+        EXPECT_TRUE(fs.folderExists(folder));
+        EXPECT_TRUE(fs.folderExists(dataDir));
+    }
 }
 
 TEST(AreaTable, AreaNameOfMatchesCodesExactly) {

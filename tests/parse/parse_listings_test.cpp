@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 
 #include "app/form_dll.h"
 #include "app/stages.h"
@@ -158,6 +159,82 @@ TEST_F(ParseStageTest, AValueThatIsNoTimeCostsItsPageOnly) {
     EXPECT_NE(
         log.find("olm.log: 時刻に変換できない値が渡されました (kestrel010504tb.htm) (C.ERROR)"),
         std::string::npos);
+}
+
+// The real file system, but reading one page fails: as a page too big for memory does, or as a
+// file that cannot be read.
+class PageReadFails : public platform::FileSystem {
+  public:
+    PageReadFails(std::string name, bool outOfMemory)
+        : name_(std::move(name)), outOfMemory_(outOfMemory) {}
+    bool fileExists(const std::string& p) override { return real_.fileExists(p); }
+    bool folderExists(const std::string& p) override { return real_.folderExists(p); }
+    bool removeFile(const std::string& p) override { return real_.removeFile(p); }
+    bool replaceFile(const std::string& a, const std::string& b) override {
+        return real_.replaceFile(a, b);
+    }
+    bool createFolder(const std::string& p) override { return real_.createFolder(p); }
+    bool listFolder(const std::string& f, std::vector<platform::DirEntry>& e) override {
+        return real_.listFolder(f, e);
+    }
+    bool readFile(const std::string& p, std::string& data) override {
+        if (ExtractFileName(p) == name_) {
+            if (outOfMemory_) throw std::bad_alloc();
+            return false;
+        }
+        return real_.readFile(p, data);
+    }
+    bool writeFile(const std::string& p, const std::string& d) override {
+        return real_.writeFile(p, d);
+    }
+    bool writeFileDurable(const std::string& p, const std::string& d) override {
+        return real_.writeFileDurable(p, d);
+    }
+    bool appendFile(const std::string& p, const std::string& d) override {
+        return real_.appendFile(p, d);
+    }
+    std::unique_ptr<platform::FileReader> openReader(const std::string& p) override {
+        return real_.openReader(p);
+    }
+    std::unique_ptr<platform::FileWriter> createDurableWriter(const std::string& p) override {
+        return real_.createDurableWriter(p);
+    }
+
+  private:
+    platform::FileSystem& real_ = *platform::DefaultServices().fs;
+    std::string name_;
+    bool outOfMemory_;
+};
+
+TEST_F(ParseStageTest, AnyErrorOfOnePageCostsThatPageOnly) {
+    clock.value = EncodeDate(2005, 1, 6) + EncodeTime(9, 0);
+    struct Case {
+        bool outOfMemory;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {true, "olm.log: メモリが不足しています (kestrel010504tb.htm) (C.ERROR)"},
+        {false, "kestrel010504tb.htm を開けません (kestrel010504tb.htm) (C.ERROR)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        std::filesystem::remove_all(root + "/data");
+        form.State().FetchedPages.clear();
+        AddPage("tokyo", "kestrel010504tb.htm");
+        AddPage("tokyo", "kestrel010604tb.htm");
+        PageReadFails fs("kestrel010504tb.htm", c.outOfMemory);
+        {
+            platform::ScopedServices withFs({.fs = &fs});
+            ParseListings(form);
+        }
+        auto tokyo = AreaRecords("tokyo");
+        EXPECT_TRUE(Has(tokyo,
+                        "ＮＨＫ総合|2005-01-06 04:00:00|2005-01-06 04:30:00|"
+                        "ＮＨＫニュース【ニュース】"));
+        for (const std::string& r : tokyo) EXPECT_EQ(r.find("2005-01-05"), std::string::npos);
+        EXPECT_NE(ReadFile(root + "/olm.log").find(c.logged), std::string::npos)
+            << ReadFile(root + "/olm.log");
+    }
 }
 
 TEST_F(ParseStageTest, SkipEndsTheWholeStageAndWritesNoAreaFile) {

@@ -246,11 +246,11 @@ TEST_F(ProgrammeFileTest, AValueThatDoesNotConvertEndsTheOpenAndLeavesTheTableCl
         const char* message;
     };
     const Case cases[] = {
-        {"\"32/01/2005\",,,,,\"1\",", "'32/01/2005' is not a valid date and time"},
-        {"\"05/01/2005 25:00:00\",", "'05/01/2005 25:00:00' is not a valid date and time"},
-        {"\"2005-01-05\",", "'2005-01-05' is not a valid date and time"},
-        {"\"05/01/2005\",,,,,\"1x\",", "'1x' is not a valid integer value"},
-        {"\"05/01/2005\",,,,,\"99999999999\",", "'99999999999' is not a valid integer value"},
+        {"\"32/01/2005\",,,,,\"1\",", "の値 '32/01/2005' は日付時刻に変換できません"},
+        {"\"05/01/2005 25:00:00\",", "の値 '05/01/2005 25:00:00' は日付時刻に変換できません"},
+        {"\"2005-01-05\",", "の値 '2005-01-05' は日付時刻に変換できません"},
+        {"\"05/01/2005\",,,,,\"1x\",", "の値 '1x' は整数に変換できません"},
+        {"\"05/01/2005\",,,,,\"99999999999\",", "の値 '99999999999' は整数に変換できません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -262,7 +262,7 @@ TEST_F(ProgrammeFileTest, AValueThatDoesNotConvertEndsTheOpenAndLeavesTheTableCl
             t.Open();
             ADD_FAILURE() << "no error";
         } catch (const ConvertError& e) {
-            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.what(), "ファイル " + std::string(kFile) + " " + c.message);
         }
         EXPECT_FALSE(t.Active());
         t.Close();
@@ -324,10 +324,11 @@ TEST_F(ProgrammeFileTest, AFailedWriteOrReplaceIsAnErrorAndKeepsTheOldFile) {
     };
     const Case cases[] = {
         {"temporary file cannot be created", true, false, false,
-         "Cannot create file C:\\Orlimo\\tvdata0.$$$"},
+         "ファイル C:\\Orlimo\\tvdata0.$$$ を作成できません"},
         {"temporary file cannot be written", false, true, false,
-         "Cannot write file C:\\Orlimo\\tvdata0.$$$"},
-        {"replace fails", false, false, true, "Cannot replace file C:\\Orlimo\\tvdata0.csv"},
+         "ファイル C:\\Orlimo\\tvdata0.$$$ に書き込めません"},
+        {"replace fails", false, false, true,
+         "ファイル C:\\Orlimo\\tvdata0.csv を置き換えられません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -424,25 +424,23 @@ TEST_F(ProgrammeTableTest, OperationsOnAClosedTableAreErrors) {
     sub_.Close();
     EXPECT_FALSE(sub_.Active());
     EXPECT_EQ(ErrorOf([&] { sub_.AppendRecord(); }),
-              "kbmMemTableSub: Cannot perform this operation on a closed dataset");
+              "kbmMemTableSub: 閉じたデータセットでは実行できません");
     EXPECT_EQ(ErrorOf([&] { sub_.MoveFirst(); }),
-              "kbmMemTableSub: Cannot perform this operation on a closed dataset");
+              "kbmMemTableSub: 閉じたデータセットでは実行できません");
     sub_.Close();  // closing a closed table does nothing
 }
 
 TEST_F(ProgrammeTableTest, EditingAnEmptyTableIsAnError) {
     EXPECT_EQ(ErrorOf([&] { sub_.EditRecord(); }),
-              "kbmMemTableSub: Cannot perform this operation on an empty dataset");
+              "kbmMemTableSub: 空のデータセットでは実行できません");
 }
 
 TEST_F(ProgrammeTableTest, TypeMismatchIsATableError) {
     Add(sub_, "A", day_);
     EXPECT_EQ(ErrorOf([&] { sub_.ReadInteger("Title"); }),
-              "kbmMemTableSub: Type mismatch for field 'Title', expecting: String actual: "
-              "Integer");
+              "kbmMemTableSub: 項目 'Title' の型が違います (String に Integer を使用)");
     EXPECT_EQ(ErrorOf([&] { sub_.LocateEqual("TVChannel", day_); }),
-              "kbmMemTableSub: Type mismatch for field 'TVChannel', expecting: String actual: "
-              "DateTime");
+              "kbmMemTableSub: 項目 'TVChannel' の型が違います (String に DateTime を使用)");
 }
 
 }  // namespace

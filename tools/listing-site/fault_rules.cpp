@@ -15,6 +15,7 @@ std::optional<FaultMode> ParseFaultMode(const std::string& word) {
     if (word == "stall") return FaultMode::Stall;
     if (word == "drip") return FaultMode::Drip;
     if (word == "reset") return FaultMode::Reset;
+    if (word == "file") return FaultMode::File;
     if (word == "none") return FaultMode::None;
     return std::nullopt;
 }
@@ -35,6 +36,8 @@ const char* FaultName(FaultMode mode) {
             return "drip";
         case FaultMode::Reset:
             return "reset";
+        case FaultMode::File:
+            return "file";
     }
     return "?";
 }
@@ -60,7 +63,12 @@ void FaultRules::reloadIfChanged() {
         if (!(words >> glob >> mode)) continue;
         auto parsed = ParseFaultMode(mode);
         if (!parsed) continue;
-        Rule rule{glob, {*parsed, -1, -1}};
+        Rule rule{glob, {*parsed, -1, -1, {}}};
+        if (*parsed == FaultMode::File) {
+            words >> rule.fault.file;
+            rules_.push_back(rule);
+            continue;
+        }
         long n = 0;
         if (words >> n) rule.fault.a = n;
         if (words >> n) rule.fault.b = n;

@@ -21,15 +21,17 @@ enum class FaultMode {
     Stall,  // the headers, then nothing for `a` ms (default 60000), then the connection closes
     Drip,   // the page `a` bytes (default 64) at a time, `b` ms apart (default 100)
     Reset,  // the headers and `a` bytes (default half the page), then a connection reset
+    File,   // 200 with the bytes of the file `file` (a page written by hand)
 };
 
 struct Fault {
     FaultMode mode = FaultMode::None;
     long a = -1;  // -1: the mode's default
     long b = -1;
+    std::string file;  // of File
 };
 
-// "404", "500", "short", "stall", "drip", "reset"; nullopt when unknown.
+// "404", "500", "short", "stall", "drip", "reset", "file"; nullopt when unknown.
 std::optional<FaultMode> ParseFaultMode(const std::string& word);
 const char* FaultName(FaultMode mode);
 

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include "base/datetime.h"
 #include "download/area_table.h"
@@ -219,6 +221,14 @@ class ListingSite::Impl {
                         ResetConnection(req, port_);
                         return false;
                     });
+                break;
+            }
+            case FaultMode::File: {
+                std::ifstream in(fault.file, std::ios::binary);
+                std::ostringstream bytes;
+                bytes << in.rdbuf();
+                if (!in) return notFound(req, res);
+                res.set_content(bytes.str(), kHtml);
                 break;
             }
         }

@@ -42,7 +42,7 @@ HWND CreateInvokeWindow() {
     RegisterClassExW(&wc);  // fails harmlessly when already registered
     HWND hwnd = CreateWindowExW(0, kInvokeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 instance, nullptr);
-    if (!hwnd) throw KestrelError("CreateWindowExW (message window) failed");
+    if (!hwnd) throw KestrelError("メッセージ用ウィンドウを作成できません (CreateWindowExW)");
     return hwnd;
 }
 

@@ -26,4 +26,7 @@ void ReleaseSingleInstance() {
     }
 }
 
+// A mutex that cannot be created for another reason than its name being taken.
+std::string SingleInstanceFailure() { return {}; }
+
 }  // namespace kestrel::platform

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/application.h"
 #include "app/form_dll.h"
 #include "base/error.h"
 #include "platform/posix/posix_services.h"
@@ -95,9 +96,9 @@ void ConsoleShell::runProgressWindow() {
     script.start();
     try {
         form.FormActivate();
-    } catch (...) {
-        form.FormClose();
-        throw;
+    } catch (const std::exception& e) {
+        // As in the window's message handler: the hook logs it while the form still exists.
+        Application::instance().handleException(e);
     }
     form.FormClose();
 }

@@ -26,7 +26,7 @@ HWND AddControl(HWND parent, const wchar_t* className, const std::string& text, 
                                    WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                    GetModuleHandleW(nullptr), nullptr);
-    if (!control) throw KestrelError("CreateWindowExW (control) failed");
+    if (!control) throw KestrelError("ボタンを作成できません (CreateWindowExW)");
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
 }

@@ -94,7 +94,8 @@ void TRgn::ApplyRegion(HWND parent) {
         // A clear background: the picture paints the whole surface.
         SetClassLongPtrW(parent, GCLP_HBRBACKGROUND, 0);
     }
-    if (!SetWindowRgn(parent, region_, FALSE)) throw KestrelError("SetWindowRgn failed");
+    if (!SetWindowRgn(parent, region_, FALSE))
+        throw KestrelError("ウィンドウの形を設定できません (SetWindowRgn)");
     region_ = nullptr;  // the window's now
 }
 

@@ -35,7 +35,8 @@ void Window::RegisterWindowClass(const wchar_t* className, HICON icon) {
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = className;
-    if (!RegisterClassExW(&wc)) throw KestrelError("RegisterClassExW failed");
+    if (!RegisterClassExW(&wc))
+        throw KestrelError("ウィンドウクラスを登録できません (RegisterClassExW)");
 }
 
 void Window::create(const wchar_t* className, const std::string& caption, DWORD style,
@@ -45,7 +46,7 @@ void Window::create(const wchar_t* className, const std::string& caption, DWORD 
     HWND hwnd = CreateWindowExW(exStyle, className, platform::ToWide(caption).c_str(), style, x, y,
                                 r.right - r.left, r.bottom - r.top, owner, nullptr,
                                 GetModuleHandleW(nullptr), this);
-    if (!hwnd) throw KestrelError("CreateWindowExW failed");
+    if (!hwnd) throw KestrelError("ウィンドウを作成できません (CreateWindowExW)");
 }
 
 LRESULT Window::onMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
