@@ -9,6 +9,70 @@ void ChannelStartIndex::clear() {
     built_ = false;
     std::vector<Channel>().swap(channels_);
     std::vector<uint32_t>().swap(nextSame_);
+    firstRows_.clear();
+}
+
+void ChannelStartIndex::FirstRows::clear() {
+    std::vector<Slot>().swap(slots_);
+    used_ = 0;
+}
+
+size_t ChannelStartIndex::FirstRows::home(uint32_t channel, uint64_t key) const {
+    return KeyHash()(key ^ (static_cast<uint64_t>(channel) * 0x9E3779B97F4A7C15ULL)) &
+           (slots_.size() - 1);
+}
+
+size_t ChannelStartIndex::FirstRows::find(uint32_t channel, uint64_t key) const {
+    if (slots_.empty()) return kMissing;
+    for (size_t i = home(channel, key);; i = (i + 1) & (slots_.size() - 1)) {
+        const Slot& s = slots_[i];
+        if (s.row == kNone) return kMissing;
+        if (s.key == key && s.channel == channel) return i;
+    }
+}
+
+size_t ChannelStartIndex::FirstRows::emplace(uint32_t channel, uint64_t key, uint32_t row,
+                                             bool& inserted) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    for (size_t i = home(channel, key);; i = (i + 1) & (slots_.size() - 1)) {
+        Slot& s = slots_[i];
+        if (s.row == kNone) {
+            s = Slot{key, channel, row};
+            ++used_;
+            inserted = true;
+            return i;
+        }
+        if (s.key == key && s.channel == channel) {
+            inserted = false;
+            return i;
+        }
+    }
+}
+
+void ChannelStartIndex::FirstRows::erase(size_t slot) {
+    const size_t mask = slots_.size() - 1;
+    // Entries after the hole that could live in it move back, so no look-up stops early.
+    size_t hole = slot;
+    for (size_t i = (hole + 1) & mask; slots_[i].row != kNone; i = (i + 1) & mask) {
+        const size_t want = home(slots_[i].channel, slots_[i].key);
+        if (((i - want) & mask) >= ((i - hole) & mask)) {
+            slots_[hole] = slots_[i];
+            hole = i;
+        }
+    }
+    slots_[hole] = Slot{};
+    --used_;
+}
+
+void ChannelStartIndex::FirstRows::grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.resize(old.empty() ? 1024 : old.size() * 2);
+    used_ = 0;
+    bool inserted = false;
+    for (const Slot& s : old) {
+        if (s.row != kNone) emplace(s.channel, s.key, s.row, inserted);
+    }
 }
 
 uint64_t ChannelStartIndex::Key(double start) {
@@ -44,15 +108,17 @@ void ChannelStartIndex::add(uint32_t row, uint32_t channelId, bool hasStart, dou
     if (row >= nextSame_.size()) nextSame_.resize(row + 1, kNone);
     nextSame_[row] = kNone;
     if (!hasStart) return;
-    auto [it, inserted] = c.firstByStart.try_emplace(Key(start), row);
+    bool inserted = false;
+    const size_t slot = firstRows_.emplace(channelId, Key(start), row, inserted);
     if (inserted) return;
     // Keep the chain in ascending row order; appended rows go to its end.
-    if (row < it->second) {
-        nextSame_[row] = it->second;
-        it->second = row;
+    uint32_t& first = firstRows_.rowAt(slot);
+    if (row < first) {
+        nextSame_[row] = first;
+        first = row;
         return;
     }
-    uint32_t at = it->second;
+    uint32_t at = first;
     while (nextSame_[at] != kNone && nextSame_[at] < row) at = nextSame_[at];
     nextSame_[row] = nextSame_[at];
     nextSame_[at] = row;
@@ -64,16 +130,17 @@ void ChannelStartIndex::remove(uint32_t row, uint32_t channelId, bool hasStart, 
     if (pos != c.rows.end() && *pos == row) c.rows.erase(pos);
     c.orderedValid = false;
     if (!hasStart) return;
-    auto it = c.firstByStart.find(Key(start));
-    if (it == c.firstByStart.end()) return;
-    if (it->second == row) {
+    const size_t slot = firstRows_.find(channelId, Key(start));
+    if (slot == FirstRows::kMissing) return;
+    uint32_t& first = firstRows_.rowAt(slot);
+    if (first == row) {
         if (nextSame_[row] == kNone) {
-            c.firstByStart.erase(it);
+            firstRows_.erase(slot);
         } else {
-            it->second = nextSame_[row];
+            first = nextSame_[row];
         }
     } else {
-        uint32_t at = it->second;
+        uint32_t at = first;
         while (nextSame_[at] != kNone && nextSame_[at] != row) at = nextSame_[at];
         if (nextSame_[at] == row) nextSame_[at] = nextSame_[row];
     }
@@ -99,10 +166,8 @@ const std::vector<uint32_t>& ChannelStartIndex::rowsInOrder(uint32_t channelId, 
 }
 
 uint32_t ChannelStartIndex::first(uint32_t channelId, double start) const {
-    if (channelId >= channels_.size()) return kNone;
-    const auto& map = channels_[channelId].firstByStart;
-    auto it = map.find(Key(start));
-    return it == map.end() ? kNone : it->second;
+    const size_t slot = firstRows_.find(channelId, Key(start));
+    return slot == FirstRows::kMissing ? kNone : firstRows_.rowAtConst(slot);
 }
 
 }  // namespace kestrel

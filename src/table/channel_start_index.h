@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace kestrel {
@@ -38,9 +37,35 @@ class ChannelStartIndex {
     };
 
   private:
+    // The first row of each channel and start, in one open-addressed table (linear probing,
+    // deletion by shifting back): no allocation per entry, which a data set file of a million
+    // records would otherwise pay a million times on loading and again on freeing.
+    class FirstRows {
+      public:
+        static constexpr size_t kMissing = SIZE_MAX;
+        void clear();
+        size_t find(uint32_t channel, uint64_t key) const;
+        // The slot of (channel, key), made with `row` when there is none; inserted tells which.
+        size_t emplace(uint32_t channel, uint64_t key, uint32_t row, bool& inserted);
+        void erase(size_t slot);
+        uint32_t& rowAt(size_t slot) { return slots_[slot].row; }
+        uint32_t rowAtConst(size_t slot) const { return slots_[slot].row; }
+
+      private:
+        struct Slot {
+            uint64_t key = 0;
+            uint32_t channel = 0;
+            uint32_t row = kNone;  // kNone: the slot is free
+        };
+        size_t home(uint32_t channel, uint64_t key) const;
+        void grow();
+
+        std::vector<Slot> slots_;  // a power of two in size, at most half full
+        size_t used_ = 0;
+    };
+
     struct Channel {
         std::vector<uint32_t> rows;
-        std::unordered_map<uint64_t, uint32_t, KeyHash> firstByStart;
         std::vector<uint32_t> ordered;
         uint64_t orderedVersion = 0;
         bool orderedValid = false;
@@ -49,7 +74,8 @@ class ChannelStartIndex {
     Channel& channel(uint32_t id);
 
     bool built_ = false;
-    std::vector<Channel> channels_;   // by channel id
+    std::vector<Channel> channels_;  // by channel id
+    FirstRows firstRows_;
     std::vector<uint32_t> nextSame_;  // by row: next row of the same channel and start
 };
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "base/datetime.h"
@@ -57,6 +59,43 @@ TEST(ChannelStartIndex, FindsRowsByChannelAndExactStart) {
     EXPECT_EQ(index.rowsOf(1), (std::vector<uint32_t>{0, 1, 3, 4}));
     index.remove(0, 1, true, t);
     EXPECT_EQ(index.first(1, t), 3u);
+}
+
+// Rows added and removed in a fixed pseudo-random order, against a plain model: every look-up
+// gives the model's rows of that channel and start, lowest first (removal moves entries back in
+// the table; none may get lost or found under another start).
+TEST(ChannelStartIndex, LookUpsMatchAModelThroughAddsAndRemoves) {
+    ChannelStartIndex index;
+    std::map<std::pair<uint32_t, int>, std::set<uint32_t>> model;
+    std::map<uint32_t, std::pair<uint32_t, int>> placed;  // row -> channel, start slot
+    const TDateTime base = EncodeDate(2005, 1, 1);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    for (uint32_t step = 0; step < 20000; ++step) {
+        const uint32_t row = next() % 3000;
+        auto at = placed.find(row);
+        if (at != placed.end()) {
+            const auto [channel, slot] = at->second;
+            index.remove(row, channel, true, base + slot / 288.0);
+            model[at->second].erase(row);
+            placed.erase(at);
+        } else {
+            const uint32_t channel = next() % 4;
+            const int slot = static_cast<int>(next() % 700);
+            index.add(row, channel, true, base + slot / 288.0);
+            model[{channel, slot}].insert(row);
+            placed[row] = {channel, slot};
+        }
+    }
+    for (const auto& [where, rows] : model) {
+        std::vector<uint32_t> got;
+        for (uint32_t r = index.first(where.first, base + where.second / 288.0);
+             r != ChannelStartIndex::kNone; r = index.next(r)) {
+            got.push_back(r);
+        }
+        EXPECT_EQ(got, std::vector<uint32_t>(rows.begin(), rows.end()))
+            << "channel " << where.first << " slot " << where.second;
+    }
 }
 
 }  // namespace
