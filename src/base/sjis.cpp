@@ -1,7 +1,8 @@
 #include "base/sjis.h"
 
-#include <charconv>
 #include <cstdint>
+
+#include "base/integer_text.h"
 
 namespace kestrel {
 
@@ -79,16 +80,6 @@ std::string ExtractFileName(std::string_view path) {
     return std::string(p == std::string::npos ? path : path.substr(p + 1));
 }
 
-int StrToIntDef(std::string_view s, int def) {
-    std::string t = Trim(s);
-    const char* b = t.data();
-    const char* e = t.data() + t.size();
-    if (b != e && *b == '+') ++b;
-    if (b == e) return def;
-    int64_t v = 0;
-    auto [ptr, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc() || ptr != e || v < INT32_MIN || v > INT32_MAX) return def;
-    return static_cast<int>(v);
-}
+int StrToIntDef(std::string_view s, int def) { return ParseInt32(Trim(s)).value_or(def); }
 
 }  // namespace kestrel

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/sjis.h"
+#include "parse/listing_number.h"
 #include "parse/sjis_search.h"
 #include "parse/text_normalise.h"
 #include "platform/services.h"
@@ -42,22 +43,7 @@ constexpr size_t kLongestMarker = [] {
 
 // A whole decimal number with leading blanks and a sign allowed and nothing after the digits;
 // anything else (overflow included) gives 1.
-int SpanValue(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    if (i == s.size()) return 1;
-    long long v = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return 1;
-        v = v * 10 + (s[i] - '0');
-        if (v > 2147483648LL) return 1;
-    }
-    if (negative) v = -v;
-    if (v > 2147483647LL) return 1;
-    return static_cast<int>(v);
-}
+int SpanValue(std::string_view s) { return ReadNumber(s, 1); }
 
 }  // namespace
 

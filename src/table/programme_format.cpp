@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "base/integer_text.h"
 #include "base/sjis.h"
 
 namespace kestrel {
@@ -219,15 +220,9 @@ bool ParseDateTime(std::string_view text, const platform::TimeFormat& format, TD
 }
 
 bool ParseInteger(std::string_view text, int32_t& out) {
-    std::string t = Trim(text);
-    const char* b = t.data();
-    const char* e = b + t.size();
-    if (b != e && *b == '+') {
-        ++b;
-        if (b != e && *b == '-') return false;
-    }
-    auto [end, ec] = std::from_chars(b, e, out);
-    return b != e && ec == std::errc() && end == e;
+    const std::optional<int32_t> value = ParseInt32(Trim(text));
+    if (value) out = *value;
+    return value.has_value();
 }
 
 void SplitProgrammeLine(std::string_view line, std::vector<std::string>& values) {
