@@ -111,8 +111,6 @@ class ProgrammeTable {
     bool LocateEqual(std::string_view name, TDateTime value);
     bool LocateEqual(std::string_view name, std::string_view text);
 
-    // Writes the visible records in the current order in the programme file format.
-    void SaveCsv(const std::string& path);
     // Adds the records of a programme file.
     void LoadCsv(const std::string& path);
 

@@ -93,11 +93,6 @@ void ProgrammeTable::WriteThroughTemporary() {
     }
 }
 
-void ProgrammeTable::SaveCsv(const std::string& path) {
-    CheckActive();
-    WriteFile(path);
-}
-
 void ProgrammeTable::WriteFile(const std::string& path) {
     auto writer = platform::Fs().createDurableWriter(path);
     if (!writer) throw KestrelError(FileErrorText(FileAction::Create, path));
