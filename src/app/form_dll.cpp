@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/host_config.h"
 #include "app/stages.h"
+#include "base/diagnostic_log.h"
 #include "base/sjis.h"
 #include "platform/services.h"
 
@@ -61,22 +62,31 @@ void TFormDLL::RunPipeline() {
 
     state_.StopFlag = false;
     state_.SkipFlag = false;
-    stages_[0](*this);
+    RunStage(0, "cache");
 
     view_.setStatus("番組表をダウンロード中");
-    stages_[1](*this);
+    RunStage(1, "download");
 
     view_.setProgress(0);
     view_.setStatus("番組表を解析中");
-    stages_[2](*this);
+    RunStage(2, "parse");
 
     view_.setProgress(50);
     view_.setStatus("番組表を作成中");
-    stages_[3](*this);
+    RunStage(3, "build");
 
     view_.setProgress(100);
     view_.setStatus("終了処理中");
     EndOfRun();
+}
+
+void TFormDLL::RunStage(int index, const char* name) {
+    const uint64_t start = platform::Clk().tickMs();
+    stages_[index](*this);
+    if (DiagnosticsOn()) {
+        Diagnostic(std::string("stage ") + name + ": " +
+                   std::to_string(platform::Clk().tickMs() - start) + " ms");
+    }
 }
 
 void TFormDLL::EndOfRun() {

@@ -61,6 +61,8 @@ class TFormDLL {
 
   private:
     void EndOfRun();
+    // One stage, timed in the diagnostic log.
+    void RunStage(int index, const char* name);
     void DisableRunButtons();
 
     ProgressView& view_;

@@ -61,6 +61,23 @@ TEST_F(ConsoleEntryTest, ATemporaryFolderThatCannotBeWrittenIsNoSecondInstance) 
     EXPECT_NE(log.find("(C.ERROR)\r\n"), std::string::npos);
 }
 
+// The developers' log, named by the environment, times the stages and stays out of olm.log.
+TEST_F(ConsoleEntryTest, DiagnosticLogTimesTheStagesApartFromTheHostLog) {
+    const std::string diag = (root / "diag.log").string();
+    const std::string cmd = "cd '" + (host() / "plugin").string() + "' && TMPDIR='" +
+                            (root / "tmp").string() + "' KESTREL_DIAGNOSTICS='" + diag +
+                            "' timeout 120 ./kestrel >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(diag, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const char* stage : {"cache", "download", "parse", "build"}) {
+        EXPECT_NE(text.str().find(std::string(" stage ") + stage + ": "), std::string::npos)
+            << text.str();
+    }
+    EXPECT_EQ(Log().find("stage "), std::string::npos);
+}
+
 TEST_F(ConsoleEntryTest, AboutSwitchInAnyCaseShowsTheVersionTextsOnly) {
     for (const char* arg : {"/c", "/C"}) {
         SCOPED_TRACE(arg);
