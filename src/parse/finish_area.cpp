@@ -11,29 +11,13 @@ namespace kestrel {
 
 namespace {
 
-struct Programme {
-    std::string channel, title, memo, url;
-    TDateTime start = 0, end = 0;
-};
-
-Programme ReadProgramme(const ProgrammeTable& t) {
-    Programme p;
-    p.channel = t.ReadText("TVChannel");
-    p.title = t.ReadText("Title");
-    p.memo = t.ReadText("Memo");
-    p.url = t.ReadText("url");
-    p.start = t.ReadDateTime("StartDateTime");
-    p.end = t.ReadDateTime("EndDateTime");
-    return p;
-}
-
 void TakeLonger(std::string& kept, std::string text) {
     if (text.size() > kept.size()) kept = std::move(text);
 }
 
 // A channel's last programme has no next start: a memo that is a time (２３３０, 530) gives its
 // end, on the start's day or the day after; anything else ends it at its start.
-TDateTime EndFromMemo(const Programme& p) {
+TDateTime EndFromMemo(const ProgrammeRecord& p) {
     const int n = ReadNumber(Trim(ToHalfWidth(p.memo)), 0);
     if (n <= 0) return p.start;
     const int hour = n / 100, minute = n % 100;
@@ -43,16 +27,9 @@ TDateTime EndFromMemo(const Programme& p) {
     return end;
 }
 
-void Write(ProgrammeTable& area, const Programme& p, TDateTime end) {
-    area.AppendRecord();
-    area.WriteDateTime("StartDateTime", p.start);
-    area.WriteText("TVChannel", p.channel);
-    area.WriteDateTime("EndDateTime", end);
-    area.WriteText("Title", p.title);
-    area.WriteText("Memo", p.memo);
-    area.WriteText("url", p.url);
-    area.WriteInteger("flag", 0);
-    area.PostRecord();
+void Write(ProgrammeTable& area, ProgrammeRecord p, TDateTime end) {
+    p.end = end;
+    area.AppendRecord(p);
 }
 
 }  // namespace
@@ -66,12 +43,12 @@ void FinishArea(ProgrammeTable& parsed, ProgrammeTable& area,
         parsed.SetFiltered(true);
         parsed.MoveFirst();
         if (parsed.AtEnd()) continue;
-        Programme pending = ReadProgramme(parsed);
+        ProgrammeRecord pending = parsed.ReadRecord();
         for (parsed.MoveNext(); !parsed.AtEnd(); parsed.MoveNext()) {
             const TDateTime start = parsed.ReadDateTime("StartDateTime");
             if (start != pending.start) {
                 Write(area, pending, pending.end != 0 ? pending.end : start);
-                pending = ReadProgramme(parsed);
+                pending = parsed.ReadRecord();
             } else {
                 // One programme listed again: keep the longest texts and the last end given.
                 TakeLonger(pending.title, parsed.ReadText("Title"));

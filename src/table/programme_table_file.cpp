@@ -123,11 +123,11 @@ void ProgrammeTable::WriteFile(const std::string& path) {
                     AppendTextValue(out, TextOf(row, f));
                     break;
                 case FieldType::Integer:
-                    AppendQuoted(out, std::to_string(f == kFlag ? row.flag : row.categorie));
+                    AppendQuoted(out, std::to_string(row.integer(f)));
                     break;
                 case FieldType::DateTime:
                     out += '"';
-                    AppendDateTime(out, f == kStartDateTime ? row.start : row.end, format);
+                    AppendDateTime(out, row.dateTime(f), format);
                     out += '"';
                     break;
             }
@@ -159,7 +159,7 @@ void ProgrammeTable::LoadCsv(const std::string& path) {
             if (field.index == kTVChannel) {
                 row.channel = 0;
             } else if (field.type == FieldType::Text) {
-                row.setText(TextSlot(field.index), {});
+                row.setText(Row::TextSlot(field.index), {});
             }
             row.present &= static_cast<uint16_t>(~bit);
             return;
@@ -174,7 +174,7 @@ void ProgrammeTable::LoadCsv(const std::string& path) {
                     throw ConvertError("ファイル " + path + " の値 '" + value +
                                        "' は整数に変換できません");
                 }
-                (field.index == kFlag ? row.flag : row.categorie) = v;
+                row.integer(field.index) = v;
                 break;
             }
             case FieldType::DateTime: {
@@ -183,7 +183,7 @@ void ProgrammeTable::LoadCsv(const std::string& path) {
                     throw ConvertError("ファイル " + path + " の値 '" + value +
                                        "' は日付時刻に変換できません");
                 }
-                (field.index == kStartDateTime ? row.start : row.end) = v;
+                row.dateTime(field.index) = v;
                 break;
             }
         }
