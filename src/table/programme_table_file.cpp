@@ -166,7 +166,11 @@ void ProgrammeTable::LoadCsv(const std::string& path) {
         }
         switch (field.type) {
             case FieldType::Text:
-                Store(row, field, DecodeText(value));
+                if (value.find('%') == std::string::npos) {
+                    Store(row, field, value);
+                } else {
+                    Store(row, field, DecodeText(value));
+                }
                 return;
             case FieldType::Integer: {
                 int32_t v;
@@ -213,6 +217,13 @@ void ProgrammeTable::LoadCsv(const std::string& path) {
         }
         Row row;
         const size_t n = std::min(values.size(), columnField.size());
+        size_t textBytes = 0;  // one allocation for the record's texts
+        for (size_t c = 0; c < n; ++c) {
+            if (columnField[c] >= 0 && Row::TextSlot(columnField[c]) >= 0) {
+                textBytes += values[c].size();
+            }
+        }
+        row.texts.reserve(textBytes);
         for (size_t c = 0; c < n; ++c) {
             if (columnField[c] >= 0) takeValue(row, fields_[columnField[c]], values[c]);
         }
