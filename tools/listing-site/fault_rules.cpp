@@ -16,6 +16,7 @@ std::optional<FaultMode> ParseFaultMode(const std::string& word) {
     if (word == "drip") return FaultMode::Drip;
     if (word == "reset") return FaultMode::Reset;
     if (word == "none") return FaultMode::None;
+    if (word == "late404") return FaultMode::Late404;
     return std::nullopt;
 }
 
@@ -35,6 +36,8 @@ const char* FaultName(FaultMode mode) {
             return "drip";
         case FaultMode::Reset:
             return "reset";
+        case FaultMode::Late404:
+            return "late404";
     }
     return "?";
 }

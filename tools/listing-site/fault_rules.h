@@ -18,9 +18,10 @@ enum class FaultMode {
     NotFound,     // 404 with a short body
     ServerError,  // 500 with a body over 300 bytes
     Short,        // 200 with a body under 300 bytes
-    Stall,  // the headers, then nothing for `a` ms (default 60000), then the connection closes
-    Drip,   // the page `a` bytes (default 64) at a time, `b` ms apart (default 100)
-    Reset,  // the headers and `a` bytes (default half the page), then a connection reset
+    Stall,    // the headers, then nothing for `a` ms (default 60000), then the connection closes
+    Drip,     // the page `a` bytes (default 64) at a time, `b` ms apart (default 100)
+    Reset,    // the headers and `a` bytes (default half the page), then a connection reset
+    Late404,  // nothing for `a` ms (default 3000), then a 404 with a short body
 };
 
 struct Fault {
@@ -29,7 +30,7 @@ struct Fault {
     long b = -1;
 };
 
-// "404", "500", "short", "stall", "drip", "reset"; nullopt when unknown.
+// "404", "500", "short", "stall", "drip", "reset", "late404"; nullopt when unknown.
 std::optional<FaultMode> ParseFaultMode(const std::string& word);
 const char* FaultName(FaultMode mode);
 

@@ -10,13 +10,17 @@ HANDLE g_instanceMutex = nullptr;
 }
 
 bool CheckSingleInstance(const std::string& name) {
-    const std::wstring wname = ToWide(name);
-    if (HANDLE other = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, wname.c_str())) {
-        CloseHandle(other);
+    // Creating is the one test that cannot race: of programs started together, the system lets
+    // exactly one create the name, and every other one is told it already exists. (Looking it up
+    // first left a gap in which two could both find it missing.)
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, ToWide(name).c_str());
+    if (!mutex) return false;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
         return false;
     }
-    g_instanceMutex = CreateMutexW(nullptr, FALSE, wname.c_str());
-    return g_instanceMutex != nullptr;
+    g_instanceMutex = mutex;
+    return true;
 }
 
 void ReleaseSingleInstance() {
