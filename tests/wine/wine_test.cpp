@@ -130,8 +130,8 @@ TEST_F(WineTest, SecondInstanceEndsAtOnceWhileTheMutexIsHeld) {
 }
 
 // Programs started together: one runs, the others end at once without a line. The run lasts
-// at least 8 s (its first page is refused that late), so all have started while it holds the
-// name.
+// at least 8 s (it waits for its first page, refused that late), so all have started while it
+// holds the name.
 TEST_F(WineTest, OfProgramsStartedTogetherOnlyOneRuns) {
     constexpr int kStarts = 4;
     for (int trial = 0; trial < 2; ++trial) {
@@ -161,8 +161,7 @@ TEST_F(WineTest, OfProgramsStartedTogetherOnlyOneRuns) {
         for (const std::string& line : SplitCrLf(log))
             starts += line.rfind("--- START ---", 0) == 0;
         EXPECT_EQ(starts, 1) << SjisToUtf8(log);
-        // One run's pages: the first day, whose refused page ends the area.
-        EXPECT_EQ(wine::CountLines(site.requests(), "GET /tokyo/table/"), 9);
+        EXPECT_EQ(wine::CountLines(site.requests(), "GET /tokyo/table/"), 261) << "one run's";
     }
 }
 
