@@ -1,7 +1,9 @@
-// The parse stage over one area's 261 listing pages, and the build stage merging that area's
-// records into a data set file of 200,000 records.
+// The parse stage over one area's 261 listing pages, the build stage merging that area's
+// records into a data set file of 200,000 records, and the download stage walking all 47 areas
+// whose pages were all fetched earlier in the run.
 // BM_ParseStage reports pages per second; BM_BuildStage reports merged area records per second
-// (its inverse is the merge time per record, load and save of the data set file included).
+// (its inverse is the merge time per record, load and save of the data set file included);
+// BM_DownloadWalkOverFetchedPages reports pages looked at per second.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -170,6 +172,35 @@ void BM_BuildStage(benchmark::State& state) {
     state.SetLabel("items = area records merged into 200,000");
 }
 BENCHMARK(BM_BuildStage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A second data set over every area, all of whose 12,267 pages are in FetchedPages: the stage
+// only looks each page up, so this is the cost of the look-up over a full run.
+void BM_DownloadWalkOverFetchedPages(benchmark::State& state) {
+    Host host;
+    std::string ini = "[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\n";
+    for (int a = 0; a < kAreaCount; ++a) ini += "Area " + std::to_string(a) + "=True\r\n";
+    std::ofstream(host.root / "host" / "olm.ini", std::ios::binary) << ini;
+    platform::ScopedServices scope{{.process = &host.process}};
+    SilentView view;
+    TFormDLL form(view);
+    form.State().DataDir = host.dataDir;
+    form.State().DataSetCount = 1;
+    const TDateTime windowStart = WindowStartOf(platform::Clk().now());
+    std::vector<std::string> fetched;
+    for (int a = 0; a < kAreaCount; ++a) {
+        for (int d = 0; d < 29; ++d) {
+            for (int s = 0; s < kSlotCount; ++s) {
+                fetched.push_back(
+                    CachePath(host.dataDir, AreaCodes[a], windowStart + d, SlotCodes[s]));
+            }
+        }
+    }
+    form.State().FetchedPages = fetched;
+    for (auto _ : state) DownloadListings(form);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fetched.size()));
+    state.SetLabel("items = pages looked at");
+}
+BENCHMARK(BM_DownloadWalkOverFetchedPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace kestrel

@@ -42,7 +42,14 @@ void TFormDLL::FormActivate() {
     ProxyChoice proxy = SelectProxy();
     state_.ProxyHost = proxy.host;
     state_.ProxyPort = proxy.port;
-    state_.DataSetCount = ReadDataSetCount();
+    // Data sets past the last section have no areas: a huge Count would only write empty files.
+    const int count = ReadDataSetCount();
+    const int limit = ReadDataSetSectionLimit();
+    state_.DataSetCount = count > limit ? limit : count;
+    if (count > limit) {
+        log_.Log("データセット数を" + std::to_string(limit) +
+                 "に制限(Count=" + std::to_string(count) + ")");
+    }
     view_.repaint();
 
     try {

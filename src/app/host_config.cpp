@@ -1,5 +1,7 @@
 #include "app/host_config.h"
 
+#include <climits>
+
 #include "base/ini_text.h"
 #include "base/sjis.h"
 #include "platform/services.h"
@@ -14,6 +16,8 @@ const char* const kHostConfigFile = "..\\olm.ini";
 namespace {
 const char* const kDefaultListingBaseUrl = "http://127.0.0.1:8642/";
 constexpr int kDefaultHandOverWaitMs = 1000;
+// A longer wait would only make the run look hung.
+constexpr int kLongestHandOverWaitMs = 60000;
 constexpr int kDefaultTimeOutSeconds = 60;
 }  // namespace
 
@@ -31,6 +35,24 @@ std::string ReadSetup(const std::string& key) { return ReadIni("TSetup", key, ""
 
 int ReadDataSetCount() { return ReadIniInteger("TSetup.DataList_Items", "Count", 0); }
 
+int ReadDataSetSectionLimit() {
+    std::string text;
+    if (!Fs().readFile(kHostConfigFile, text)) return 0;
+    const std::string prefix = "DataSet ";
+    int limit = 0;
+    for (const std::string& name : IniSectionNames(text)) {
+        if (name.size() <= prefix.size() || !SameTextAscii(name.substr(0, prefix.size()), prefix))
+            continue;
+        // Only the spelling ReadDataSetAreas asks for: "DataSet 03" is no data set 3.
+        const int n = StrToIntDef(name.substr(prefix.size()), -1);
+        if (n >= 0 && n < INT_MAX && SameTextAscii(name, prefix + std::to_string(n)) &&
+            n + 1 > limit) {
+            limit = n + 1;
+        }
+    }
+    return limit;
+}
+
 void ReadDataSetAreas(int number, AreaFlags& flags) {
     const std::string section = "DataSet " + std::to_string(number);
     const int count = ReadIniInteger(section, "count", 0);
@@ -45,8 +67,9 @@ std::string ReadListingBaseUrl() {
 }
 
 int ReadHandOverWaitMs() {
-    int ms = ReadIniInteger("Kestrel", "HandOverWaitMs", kDefaultHandOverWaitMs);
-    return ms < 0 ? kDefaultHandOverWaitMs : ms;
+    const int ms = ReadIniInteger("Kestrel", "HandOverWaitMs", kDefaultHandOverWaitMs);
+    if (ms < 0) return kDefaultHandOverWaitMs;
+    return ms > kLongestHandOverWaitMs ? kLongestHandOverWaitMs : ms;
 }
 
 int ReadTimeOutSeconds() {

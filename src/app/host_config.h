@@ -17,11 +17,15 @@ int ReadIniInteger(const std::string& section, const std::string& key, int def);
 
 std::string ReadSetup(const std::string& key);
 int ReadDataSetCount();
+// One more than the highest n with a "[DataSet n]" section; 0 when there is none. Data sets from
+// there on have no areas.
+int ReadDataSetSectionLimit();
 // Sets Flags[i] for i below the data set's "count" (and below 47); the rest stay as they were.
 void ReadDataSetAreas(int number, AreaFlags& flags);
 
 // The plug-in's own settings in section [Kestrel].
 std::string ReadListingBaseUrl();
+// The pause after each hand-over and between looks for a free worker: 0 to 60000 ms.
 int ReadHandOverWaitMs();
 // "TimeOut_Text" in seconds: not a whole number or missing gives 60; 0 means no time-out.
 int ReadTimeOutSeconds();

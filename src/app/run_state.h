@@ -4,8 +4,9 @@
 #include <array>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "app/host_config.h"
+#include "app/page_list.h"
 #include "base/datetime.h"
 
 namespace kestrel {
@@ -20,14 +21,18 @@ struct RunState {
     bool SkipFlag = false;
     bool PauseFlag = false;
     std::string DataDir;
-    std::vector<std::string> FetchedPages;  // full cache paths, in completion order
+    PageList FetchedPages;  // full cache paths, in completion order
     int DataSetCount = 0;
     std::string ProxyHost;
     std::string ProxyPort;
     std::array<std::shared_ptr<THTTPGet>, kWorkerCount> Workers;  // made by the download stage
+    // The broadcast date and the area index of each worker's page.
     std::array<TDateTime, kWorkerCount> WorkerDates{};
+    std::array<int, kWorkerCount> WorkerAreas{};
     TDateTime WindowStart = 0;  // the download stage's window start, kept for the parse stage
-    TDateTime WindowEnd = 0;
+    // Per area: where its day loop ends. Only the reports of the area's own pages move it, so a
+    // late report of an area walked earlier leaves the area being walked alone.
+    std::array<TDateTime, kAreaCount> WindowEnds{};
 };
 
 }  // namespace kestrel

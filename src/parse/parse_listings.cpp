@@ -1,6 +1,5 @@
 // The parse stage: every page fetched in this run becomes programme records, and each area's
 // records become its area file in the temporary folder.
-#include <unordered_set>
 
 #include "app/form_dll.h"
 #include "app/stages.h"
@@ -30,7 +29,6 @@ class ParseStage {
           sub_(form.kbmMemTableSub()),
           temp_(platform::GetTempFolder()),
           cache_(state_.DataDir + "\\Cache\\") {
-        for (const std::string& page : state_.FetchedPages) fetched_.insert(UpperAscii(page));
         // Years are inferred against the window this run downloaded, not one computed anew
         // after midnight.
         windowStart_ = state_.WindowStart;
@@ -70,7 +68,7 @@ class ParseStage {
             if ((file.attributes & platform::kAttrDirectory) || !IsCachePageName(file.name))
                 continue;
             const std::string path = folder + file.name;
-            if (fetched_.count(UpperAscii(path))) page(path, file.name);
+            if (state_.FetchedPages.contains(path)) page(path, file.name);
             platform::Ui().pump();
         }
         if (mas_.Active()) mas_.Close();
@@ -109,7 +107,6 @@ class ParseStage {
     ProgrammeTable& sub_;
     const std::string temp_;
     const std::string cache_;
-    std::unordered_set<std::string> fetched_;
     TDateTime windowStart_ = 0;
     std::vector<std::string> channels_;
 };

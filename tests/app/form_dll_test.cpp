@@ -45,7 +45,8 @@ class FormDllTest : public ::testing::Test {
   protected:
     FormDllTest() {
         clock.value = EncodeDate(2005, 1, 6) + EncodeTime(7, 30);
-        fs.files[kHostConfigFile] = "[TSetup.DataList_Items]\r\nCount=2\r\n";
+        fs.files[kHostConfigFile] =
+            "[TSetup.DataList_Items]\r\nCount=2\r\n[DataSet 0]\r\n[DataSet 1]\r\n";
         form.FormCreate();
     }
 
@@ -174,6 +175,39 @@ TEST_F(FormDllTest, ProxyChoiceReachesTheRunState) {
     EXPECT_EQ(form.State().ProxyPort, "8888");
     EXPECT_EQ(form.State().DataDir, "D:\\TV");
     EXPECT_EQ(form.State().DataSetCount, 0);
+}
+
+TEST_F(FormDllTest, DataSetCountGoesNoFurtherThanTheLastDataSetSection) {
+    struct Case {
+        const char* sections;
+        const char* count;
+        int dataSets;
+        const char* line;  // logged after the product line, or none
+    };
+    const Case cases[] = {
+        {"[DataSet 0]\r\n[DataSet 1]\r\n", "2147483647", 2,
+         "データセット数を2に制限(Count=2147483647)\r\n"},
+        {"[DataSet 0]\r\n[DataSet 1]\r\n", "2", 2, ""},
+        {"[DataSet 0]\r\n[DataSet 1]\r\n", "1", 1, ""},
+        {"", "3", 0, "データセット数を0に制限(Count=3)\r\n"},
+        // The highest section counts; the ones between may be missing.
+        {"[dataset 4]\r\n[DataSet 0]\r\n", "9", 5, "データセット数を5に制限(Count=9)\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count + std::string(" ") + c.sections);
+        fs.files.clear();
+        fs.files[kHostConfigFile] =
+            std::string("[TSetup.DataList_Items]\r\nCount=") + c.count + "\r\n" + c.sections;
+        RecordingView v;
+        TFormDLL f{v};
+        f.SetStages({[](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}});
+        f.FormCreate();
+        f.FormActivate();
+        EXPECT_EQ(f.State().DataSetCount, c.dataSets);
+        EXPECT_EQ(Log(), std::string("--- START ---\t2005-01-06 07:30:00\r\nVersion 1.0.9.0\r\n"
+                                     "ケストレルプラグイン\r\n") +
+                             c.line);
+    }
 }
 
 }  // namespace

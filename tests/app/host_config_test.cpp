@@ -95,12 +95,46 @@ TEST_F(HostConfigTest, ReadsDataSetCountAndAreas) {
     EXPECT_EQ(ReadDataSetCount(), 0);
 }
 
+TEST_F(HostConfigTest, DataSetSectionLimitIsOneMoreThanTheHighestDataSetSection) {
+    struct Case {
+        const char* ini;
+        int limit;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"[TSetup.DataList_Items]\r\nCount=5\r\n", 0},
+        {"[DataSet 0]\r\ncount=1\r\n", 1},
+        {"[DataSet 2]\r\n[DataSet 0]\r\n", 3},
+        {"[  dataset 7 ]\r\n", 8},  // trimmed, any letter case: ReadDataSetAreas(7) finds it
+        // Names ReadDataSetAreas never asks for.
+        {"[DataSet 03]\r\n[DataSet +4]\r\n[DataSet -1]\r\n[DataSet 5x]\r\n[DataSet]\r\n"
+         "[DataSet  6]\r\n[DataSets 9]\r\n[DataSet 2147483647]\r\n",
+         0},
+        {"[DataSet 2147483646]\r\n", 2147483647},
+        {"; [DataSet 9]\r\nArea=[DataSet 8]\r\n[DataSet 1]\r\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        SetIni(c.ini);
+        EXPECT_EQ(ReadDataSetSectionLimit(), c.limit);
+    }
+    fs.files.clear();
+    EXPECT_EQ(ReadDataSetSectionLimit(), 0);
+}
+
 TEST_F(HostConfigTest, KestrelSettingsHaveDefaults) {
     EXPECT_EQ(ReadListingBaseUrl(), "http://127.0.0.1:8642/");
     EXPECT_EQ(ReadHandOverWaitMs(), 1000);
     SetIni("[Kestrel]\nListingBaseUrl=http://127.0.0.1:9000/tv/\nHandOverWaitMs=20\n");
     EXPECT_EQ(ReadListingBaseUrl(), "http://127.0.0.1:9000/tv/");
     EXPECT_EQ(ReadHandOverWaitMs(), 20);
+    // An endless wait would make the run endless.
+    for (const char* v : {"60000", "60001", "2147483647"}) {
+        SetIni(std::string("[Kestrel]\nHandOverWaitMs=") + v + "\n");
+        EXPECT_EQ(ReadHandOverWaitMs(), 60000) << v;
+    }
+    SetIni("[Kestrel]\nHandOverWaitMs=-5\n");
+    EXPECT_EQ(ReadHandOverWaitMs(), 1000);
 }
 
 TEST_F(HostConfigTest, SplitsBrowserProxyValues) {

@@ -17,6 +17,7 @@ std::optional<FaultMode> ParseFaultMode(const std::string& word) {
     if (word == "reset") return FaultMode::Reset;
     if (word == "file") return FaultMode::File;
     if (word == "none") return FaultMode::None;
+    if (word == "late404") return FaultMode::Late404;
     return std::nullopt;
 }
 
@@ -38,6 +39,8 @@ const char* FaultName(FaultMode mode) {
             return "reset";
         case FaultMode::File:
             return "file";
+        case FaultMode::Late404:
+            return "late404";
     }
     return "?";
 }

@@ -18,10 +18,11 @@ enum class FaultMode {
     NotFound,     // 404 with a short body
     ServerError,  // 500 with a body over 300 bytes
     Short,        // 200 with a body under 300 bytes
-    Stall,  // the headers, then nothing for `a` ms (default 60000), then the connection closes
-    Drip,   // the page `a` bytes (default 64) at a time, `b` ms apart (default 100)
-    Reset,  // the headers and `a` bytes (default half the page), then a connection reset
-    File,   // 200 with the bytes of the file `file` (a page written by hand)
+    File,         // 200 with the bytes of the file `file` (a page written by hand)
+    Stall,    // the headers, then nothing for `a` ms (default 60000), then the connection closes
+    Drip,     // the page `a` bytes (default 64) at a time, `b` ms apart (default 100)
+    Reset,    // the headers and `a` bytes (default half the page), then a connection reset
+    Late404,  // nothing for `a` ms (default 3000), then a 404 with a short body
 };
 
 struct Fault {
@@ -31,7 +32,7 @@ struct Fault {
     std::string file;  // of File
 };
 
-// "404", "500", "short", "stall", "drip", "reset", "file"; nullopt when unknown.
+// "404", "500", "short", "stall", "drip", "reset", "file", "late404"; nullopt when unknown.
 std::optional<FaultMode> ParseFaultMode(const std::string& word);
 const char* FaultName(FaultMode mode);
 

@@ -231,6 +231,12 @@ class ListingSite::Impl {
                 res.set_content(bytes.str(), kHtml);
                 break;
             }
+            case FaultMode::Late404:
+                // A slow server's refusal: it comes after the page's area may be walked.
+                nap(fault.a >= 0 ? fault.a : 3000);
+                res.status = 404;
+                res.set_content(ShortBody("404 Not Found"), kHtml);
+                break;
         }
         logRequest(req, res.status, fault);
     }
