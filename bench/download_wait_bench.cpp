@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/form_dll.h"
-#include "app/stages.h"
+#include "download/download_listings.h"
 #include "download/stage_fixture.h"
 #include "e2e/child_processes.h"
 #include "platform/services.h"
@@ -65,7 +65,7 @@ void Measure(benchmark::State& state, const std::string& rules, int waitMs, int 
         auto run = std::make_unique<Run>(rules, waitMs, timeOut);
         state.ResumeTiming();
         const double cpu0 = ProcessCpuSeconds(), wall0 = WallSeconds();
-        DownloadListings(run->form);
+        DownloadListings(run->form.Run());
         cpu += ProcessCpuSeconds() - cpu0;
         wall += WallSeconds() - wall0;
         pages += run->form.State().FetchedPages.size();

@@ -11,14 +11,17 @@
 #include <fstream>
 
 #include "app/form_dll.h"
-#include "app/stages.h"
-#include "download/area_table.h"
+#include "base/area_table.h"
+#include "build/build_data_sets.h"
+#include "build/merge_record.h"
+#include "download/download_listings.h"
 #include "download/fetch_plan.h"
+#include "parse/parse_listings.h"
 #include "platform/posix/posix_path.h"
 #include "platform/services.h"
+#include "run/host_files.h"
 #include "schedule.h"
 #include "slot_page.h"
-#include "table/merge_record.h"
 #include "table/programme_format.h"
 
 namespace kestrel {
@@ -112,7 +115,7 @@ void BM_ParseStage(benchmark::State& state) {
         state.PauseTiming();
         host.WritePages();
         state.ResumeTiming();
-        ParseListings(form);
+        ParseListings(form.Run());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(host.pages.size()));
     state.SetLabel("items = pages");
@@ -147,7 +150,7 @@ void BM_BuildStage(benchmark::State& state) {
     TFormDLL form(view);
     PrepareForm(form, host);
     host.WritePages();
-    ParseListings(form);
+    ParseListings(form.Run());
     const std::string areaFile = host.process.temp + AreaCodes[kTokyo] + ".dat";
     std::string area;
     platform::Fs().readFile(areaFile, area);
@@ -162,7 +165,7 @@ void BM_BuildStage(benchmark::State& state) {
         platform::Fs().writeFile(dataSet, data);
         platform::Fs().writeFile(areaFile, area);
         state.ResumeTiming();
-        BuildDataSets(form);
+        BuildDataSets(form.Run());
     }
     state.SetItemsProcessed(state.iterations() * areaRecords);
     state.counters["area_records"] = static_cast<double>(areaRecords);
@@ -196,7 +199,7 @@ void BM_DownloadWalkOverFetchedPages(benchmark::State& state) {
         }
     }
     form.State().FetchedPages = fetched;
-    for (auto _ : state) DownloadListings(form);
+    for (auto _ : state) DownloadListings(form.Run());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fetched.size()));
     state.SetLabel("items = pages looked at");
 }

@@ -1,19 +1,20 @@
 // The download stage: every data set, covered area, day of the window and slot; each page not yet
 // fetched in this run goes to the first idle worker.
+#include "download/download_listings.h"
+
 #include <algorithm>
 #include <string>
 
-#include "app/form_dll.h"
-#include "app/host_config.h"
-#include "app/stages.h"
+#include "base/area_table.h"
 #include "base/sjis.h"
-#include "download/area_table.h"
 #include "download/download_texts.h"
 #include "download/download_workers.h"
 #include "download/fetch_plan.h"
 #include "download/http_get.h"
 #include "platform/services.h"
 #include "platform/waits.h"
+#include "run/host_config.h"
+#include "run/run_context.h"
 
 namespace kestrel {
 
@@ -28,9 +29,9 @@ constexpr uint64_t kLongestIdleWaitMs = 1000;
 
 class DownloadRun {
   public:
-    DownloadRun(TFormDLL& form)
-        : form_(form),
-          state_(form.State()),
+    DownloadRun(RunContext& run)
+        : run_(run),
+          state_(run.State()),
           baseUrl_(ReadListingBaseUrl()),
           waitMs_(ReadHandOverWaitMs()) {}
 
@@ -82,8 +83,8 @@ class DownloadRun {
         const TDateTime& windowEnd = state_.WindowEnds[a];
         // The end is read afresh every day: the reports of the area's pages move it.
         while (d <= windowEnd && !Interrupted()) {
-            form_.View().setProgress(DownloadProgress(d, state_.WindowStart, windowEnd));
-            form_.View().setDetail(DownloadDetail(AreaNames[a], d));
+            run_.View().setProgress(DownloadProgress(d, state_.WindowStart, windowEnd));
+            run_.View().setDetail(DownloadDetail(AreaNames[a], d));
             for (int s = 0; s < kSlotCount && !Interrupted(); ++s) {
                 if (MustFetch(a, d, s)) {
                     HandOver(a, d, CachePath(state_.DataDir, AreaCodes[a], d, SlotCodes[s]),
@@ -139,7 +140,7 @@ class DownloadRun {
         }
     }
 
-    TFormDLL& form_;
+    RunContext& run_;
     RunState& state_;
     const std::string baseUrl_;
     const int waitMs_;
@@ -148,10 +149,10 @@ class DownloadRun {
 
 // The workers are told to terminate however the stage ends.
 struct WorkersGuard {
-    TFormDLL& form;
+    RunContext& run;
     ~WorkersGuard() {
         try {
-            TerminateWorkers(form);
+            TerminateWorkers(run);
         } catch (...) {
         }
     }
@@ -159,22 +160,22 @@ struct WorkersGuard {
 
 }  // namespace
 
-void DownloadListings(TFormDLL& form) {
-    RunState& state = form.State();
+void DownloadListings(RunContext& run) {
+    RunState& state = run.State();
     state.WindowStart = WindowStartOf(Clk().now());
     state.WindowEnds.fill(state.WindowStart + (kWindowDays - 1));
-    form.Log(DownloadStartLine(state.WindowStart, state.WindowStart + (kWindowDays - 1)));
+    run.Log(DownloadStartLine(state.WindowStart, state.WindowStart + (kWindowDays - 1)));
 
     state.SkipFlag = false;
-    DownloadRun run(form);
-    run.onlyMissing = ReadOnlyMissing();
+    DownloadRun download(run);
+    download.onlyMissing = ReadOnlyMissing();
 
     const long long timeOutMs = ReadTimeOutSeconds() * 1000LL;
-    CreateWorkers(form, static_cast<int>(std::min<long long>(timeOutMs, 0x7FFFFFFF)));
-    WorkersGuard guard{form};
-    run.DataSetLoop();
-    run.WaitForIdleWorkers();
-    form.Log(DownloadEndLine(state.WindowStart, run.LastWindowEnd()));
+    CreateWorkers(run, static_cast<int>(std::min<long long>(timeOutMs, 0x7FFFFFFF)));
+    WorkersGuard guard{run};
+    download.DataSetLoop();
+    download.WaitForIdleWorkers();
+    run.Log(DownloadEndLine(state.WindowStart, download.LastWindowEnd()));
 }
 
 }  // namespace kestrel

@@ -1,16 +1,16 @@
 #include "download/page_done.h"
 
-#include "app/form_dll.h"
 #include "base/sjis.h"
 #include "download/download_texts.h"
 #include "download/fetch_plan.h"
 #include "download/http_get.h"
 #include "platform/services.h"
+#include "run/run_context.h"
 
 namespace kestrel {
 
-void PageDone(TFormDLL& form, int workerIndex) {
-    RunState& state = form.State();
+void PageDone(RunContext& run, int workerIndex) {
+    RunState& state = run.State();
     THTTPGet& worker = *state.Workers[workerIndex];
     const TDateTime day = state.WorkerDates[workerIndex];
     // The end of the page's own area: the area being walked now may be another one.
@@ -25,8 +25,8 @@ void PageDone(TFormDLL& form, int workerIndex) {
         if (!worker.PageFile.empty()) platform::Fs().removeFile(worker.PageFile);
         if (day < windowEnd) {
             const TDateTime windowStart = WindowStartOf(platform::Clk().now());
-            form.Log(DownloadFailedLine(day, ExtractFileName(worker.PageFile)),
-                     day < windowStart + 7);
+            run.Log(DownloadFailedLine(day, ExtractFileName(worker.PageFile)),
+                    day < windowStart + 7);
         }
         windowEnd = day;
     } else {

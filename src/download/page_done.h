@@ -4,10 +4,10 @@
 
 namespace kestrel {
 
-class TFormDLL;
+class RunContext;
 
 constexpr unsigned kMinPageBytes = 300;
 
-void PageDone(TFormDLL& form, int workerIndex);
+void PageDone(RunContext& run, int workerIndex);
 
 }  // namespace kestrel

@@ -5,8 +5,8 @@
 
 #include "base/csv_line.h"
 #include "base/sjis.h"
+#include "base/sjis_search.h"
 #include "parse/listing_number.h"
-#include "parse/sjis_search.h"
 #include "platform/services.h"
 #include "platform/text_file.h"
 #include "table/programme_table.h"

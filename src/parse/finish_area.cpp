@@ -2,8 +2,8 @@
 
 #include "base/datetime.h"
 #include "base/sjis.h"
+#include "base/text_normalise.h"
 #include "parse/listing_number.h"
-#include "parse/text_normalise.h"
 #include "platform/services.h"
 #include "table/programme_table.h"
 

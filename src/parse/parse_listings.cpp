@@ -1,17 +1,18 @@
 // The parse stage: every page fetched in this run becomes programme records, and each area's
 // records become its area file in the temporary folder.
 
-#include "app/form_dll.h"
-#include "app/stages.h"
+#include "parse/parse_listings.h"
+
+#include "base/area_table.h"
 #include "base/error.h"
 #include "base/sjis.h"
-#include "download/area_table.h"
 #include "parse/convert_grid.h"
 #include "parse/finish_area.h"
 #include "parse/grid_file.h"
 #include "parse/page_name.h"
 #include "platform/services.h"
 #include "platform/temp_folder.h"
+#include "run/run_context.h"
 
 namespace kestrel {
 
@@ -22,11 +23,11 @@ const char* const kParseWorkFileName = "kestrel.dat";
 
 class ParseStage {
   public:
-    explicit ParseStage(TFormDLL& form)
-        : form_(form),
-          state_(form.State()),
-          mas_(form.kbmMemTableMas()),
-          sub_(form.kbmMemTableSub()),
+    explicit ParseStage(RunContext& run)
+        : run_(run),
+          state_(run.State()),
+          mas_(run.kbmMemTableMas()),
+          sub_(run.kbmMemTableSub()),
           temp_(platform::GetTempFolder()),
           cache_(state_.DataDir + "\\Cache\\") {
         // Years are inferred against the window this run downloaded, not one computed anew
@@ -58,7 +59,7 @@ class ParseStage {
         mas_.SetPersistentFile(workFile);
         mas_.Open();
         state_.SkipFlag = false;
-        form_.View().setDetail(AreaNameOf(code) + "解析中...");
+        run_.View().setDetail(AreaNameOf(code) + "解析中...");
 
         const std::string folder = cache_ + code + "\\";
         std::vector<platform::DirEntry> files;
@@ -96,12 +97,12 @@ class ParseStage {
             }
         } catch (const std::exception& e) {
             if (mas_.Active()) mas_.CancelRecord();  // a record left half-written
-            form_.Log(ErrorMessage(e) + " (" + name + ")", true);
+            run_.Log(ErrorMessage(e) + " (" + name + ")", true);
         }
         platform::Fs().removeFile(grid);
     }
 
-    TFormDLL& form_;
+    RunContext& run_;
     RunState& state_;
     ProgrammeTable& mas_;
     ProgrammeTable& sub_;
@@ -113,13 +114,13 @@ class ParseStage {
 
 }  // namespace
 
-void ParseListings(TFormDLL& form) {
-    form.State().SkipFlag = false;
+void ParseListings(RunContext& run) {
+    run.State().SkipFlag = false;
     struct ClearDetail {
-        TFormDLL& form;
-        ~ClearDetail() { form.View().setDetail(""); }
-    } clearDetail{form};
-    ParseStage(form).run();
+        RunContext& run;
+        ~ClearDetail() { run.View().setDetail(""); }
+    } clearDetail{run};
+    ParseStage(run).run();
 }
 
 }  // namespace kestrel

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
-#include "app/host_config.h"
 #include "base/error.h"
+#include "run/host_config.h"
 #include "support/fakes.h"
 
 namespace kestrel {
@@ -71,9 +71,10 @@ class FormDllTest : public ::testing::Test {
 };
 
 TEST_F(FormDllTest, FirstActivationRunsTheStagesWithTheirTextsAndCloses) {
-    form.SetStages(
-        {[&](TFormDLL&) { ran.push_back("purge"); }, [&](TFormDLL&) { ran.push_back("download"); },
-         [&](TFormDLL&) { ran.push_back("parse"); }, [&](TFormDLL&) { ran.push_back("build"); }});
+    form.SetStages({[&](RunContext&) { ran.push_back("purge"); },
+                    [&](RunContext&) { ran.push_back("download"); },
+                    [&](RunContext&) { ran.push_back("parse"); },
+                    [&](RunContext&) { ran.push_back("build"); }});
     Activate();
     EXPECT_EQ(ran, (std::vector<std::string>{"purge", "download", "parse", "build"}));
     EXPECT_EQ(view.events, (std::vector<std::string>{
@@ -93,7 +94,7 @@ TEST_F(FormDllTest, FirstActivationRunsTheStagesWithTheirTextsAndCloses) {
 TEST_F(FormDllTest, LaterActivationsStartNoSecondRun) {
     int runs = 0;
     form.SetStages(
-        {[&](TFormDLL&) { ++runs; }, [](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}});
+        {[&](RunContext&) { ++runs; }, [](RunContext&) {}, [](RunContext&) {}, [](RunContext&) {}});
     Activate();
     Activate();
     EXPECT_EQ(runs, 1);
@@ -104,15 +105,15 @@ TEST_F(FormDllTest, StoppedRunPassesEveryStageAndDeletesTheFetchedPages) {
     fs.files["D:\\Cache\\tokyo\\kestrel010601tb.htm"] = "page";
     fs.files["D:\\Cache\\tokyo\\kestrel010602tb.htm"] = "page";
     fs.files["D:\\Cache\\tokyo\\kestrel010603tb.htm"] = "kept: not fetched in this run";
-    form.SetStages({[&](TFormDLL&) { ran.push_back("purge"); },
-                    [&](TFormDLL& f) {
+    form.SetStages({[&](RunContext&) { ran.push_back("purge"); },
+                    [&](RunContext& f) {
                         f.State().FetchedPages = {"D:\\Cache\\tokyo\\kestrel010601tb.htm",
                                                   "D:\\Cache\\tokyo\\missing.htm",
                                                   "D:\\Cache\\tokyo\\kestrel010602tb.htm"};
                         f.State().StopFlag = true;
                     },
-                    [&](TFormDLL&) { ran.push_back("parse"); },
-                    [&](TFormDLL&) { ran.push_back("build"); }});
+                    [&](RunContext&) { ran.push_back("parse"); },
+                    [&](RunContext&) { ran.push_back("build"); }});
     Activate();
     EXPECT_EQ(ran, (std::vector<std::string>{"purge", "parse", "build"}));
     EXPECT_EQ(view.statusText, "終了処理中");
@@ -124,8 +125,9 @@ TEST_F(FormDllTest, StoppedRunPassesEveryStageAndDeletesTheFetchedPages) {
 
 TEST_F(FormDllTest, RunThatIsNotStoppedDeletesNothing) {
     fs.files["D:\\p.htm"] = "page";
-    form.SetStages({[](TFormDLL&) {}, [](TFormDLL& f) { f.State().FetchedPages = {"D:\\p.htm"}; },
-                    [](TFormDLL&) {}, [](TFormDLL&) {}});
+    form.SetStages({[](RunContext&) {},
+                    [](RunContext& f) { f.State().FetchedPages = {"D:\\p.htm"}; },
+                    [](RunContext&) {}, [](RunContext&) {}});
     Activate();
     EXPECT_TRUE(fs.fileExists("D:\\p.htm"));
 }
@@ -134,11 +136,11 @@ TEST_F(FormDllTest, FlagsAreClearedWhenThePipelineStarts) {
     form.State().StopFlag = true;
     form.State().SkipFlag = true;
     bool stopSeen = true, skipSeen = true;
-    form.SetStages({[&](TFormDLL& f) {
+    form.SetStages({[&](RunContext& f) {
                         stopSeen = f.State().StopFlag;
                         skipSeen = f.State().SkipFlag;
                     },
-                    [](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}});
+                    [](RunContext&) {}, [](RunContext&) {}, [](RunContext&) {}});
     Activate();
     EXPECT_FALSE(stopSeen);
     EXPECT_FALSE(skipSeen);
@@ -146,13 +148,13 @@ TEST_F(FormDllTest, FlagsAreClearedWhenThePipelineStarts) {
 
 TEST_F(FormDllTest, ExceptionInParseEndsTheRunLogsOneErrorLineAndCloses) {
     fs.files["D:\\p.htm"] = "page";
-    form.SetStages({[](TFormDLL&) {},
-                    [](TFormDLL& f) {
+    form.SetStages({[](RunContext&) {},
+                    [](RunContext& f) {
                         f.State().FetchedPages = {"D:\\p.htm"};
                         f.State().StopFlag = true;
                     },
-                    [](TFormDLL&) { throw KestrelError("時刻に変換できない値が渡されました"); },
-                    [&](TFormDLL&) { ran.push_back("build"); }});
+                    [](RunContext&) { throw KestrelError("時刻に変換できない値が渡されました"); },
+                    [&](RunContext&) { ran.push_back("build"); }});
     Activate();
     EXPECT_TRUE(ran.empty());
     EXPECT_EQ(view.closes, 1);
@@ -169,7 +171,8 @@ TEST_F(FormDllTest, ProxyChoiceReachesTheRunState) {
     fs.files[kHostConfigFile] =
         "[TSetup]\r\nUseProxy_Checked=True\r\nProxyServerAddress_Text=127.0.0.1\r\n"
         "ProxyServerPort_Text=8888\r\nDataDir_Text=D:\\TV\\\r\n";
-    form.SetStages({[](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}});
+    form.SetStages(
+        {[](RunContext&) {}, [](RunContext&) {}, [](RunContext&) {}, [](RunContext&) {}});
     Activate();
     EXPECT_EQ(form.State().ProxyHost, "127.0.0.1");
     EXPECT_EQ(form.State().ProxyPort, "8888");
@@ -200,7 +203,8 @@ TEST_F(FormDllTest, DataSetCountGoesNoFurtherThanTheLastDataSetSection) {
             std::string("[TSetup.DataList_Items]\r\nCount=") + c.count + "\r\n" + c.sections;
         RecordingView v;
         TFormDLL f{v};
-        f.SetStages({[](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}});
+        f.SetStages(
+            {[](RunContext&) {}, [](RunContext&) {}, [](RunContext&) {}, [](RunContext&) {}});
         f.FormCreate();
         f.FormActivate();
         EXPECT_EQ(f.State().DataSetCount, c.dataSets);

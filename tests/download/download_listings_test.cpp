@@ -1,9 +1,10 @@
 // The download stage on simulated time with real worker threads and a scripted HTTP client.
+#include "download/download_listings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/stages.h"
 #include "base/error.h"
 #include "download/download_workers.h"
 #include "stage_fixture.h"
@@ -565,7 +566,7 @@ TEST_F(DownloadListingsTest, AnErrorLeavingTheStageTerminatesTheWorkersFirst) {
     });
     http.script(Url("tokyo", 0, 8), FakePage::StallAfter(400));
 
-    EXPECT_THROW(DownloadListings(other), KestrelError);
+    EXPECT_THROW(DownloadListings(other.Run()), KestrelError);
     for (const auto& w : other.State().Workers) EXPECT_TRUE(w->Terminated());
     const auto requests = http.requests();
     ASSERT_EQ(requests.size(), 9u);

@@ -1,4 +1,6 @@
 // Cache upkeep on a real temporary folder.
+#include "download/purge_cache.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,7 +9,6 @@
 #include <set>
 
 #include "app/form_dll.h"
-#include "app/stages.h"
 #include "stage_fixture.h"
 
 namespace kestrel::test {
@@ -81,7 +82,7 @@ TEST_P(KeepWindowTest, KeepsTheFirst22DaysOfTheWindowByMonthAndDay) {
     clock.today = c.today + EncodeTime(9, 30);
     for (const auto& d : c.kept) touch("tokyo/kestrel" + d + "07tb.htm");
     for (const auto& d : c.removed) touch("osaka/kestrel" + d + "23tb.htm");
-    PurgeCache(form);
+    PurgeCache(form.Run());
 
     std::set<std::string> expected;
     for (const auto& d : c.kept) expected.insert("tokyo/kestrel" + d + "07tb.htm");
@@ -126,7 +127,7 @@ TEST_F(PurgeCacheTest, JudgesEveryFileOnlyByCharacters8To11OfItsName) {
     touch("tokyo/stale-ro1231tb.htm");
     ::chmod((cache + "/tokyo/stale-ro1231tb.htm").c_str(), 0444);  // cannot go: stays
     ::chmod((cache + "/tokyo/keep-ro0111tb.htm").c_str(), 0444);
-    PurgeCache(form);
+    PurgeCache(form.Run());
 
     std::set<std::string> expected(kept.begin(), kept.end());
     expected.insert("tokyo/stale-ro1231tb.htm");
@@ -139,7 +140,7 @@ TEST_F(PurgeCacheTest, EntersNeitherHiddenAreaFoldersNorSubFoldersAndLeavesPlain
     touch("tokyo/kestrel123101tb.htm/kestrel123101tb.htm");  // a folder named like a page
     touch("tokyo/old/kestrel123101tb.htm");
     touch("kestrel123101tb.htm");  // a plain file in the cache folder
-    PurgeCache(form);
+    PurgeCache(form.Run());
 
     EXPECT_EQ(files(),
               (std::set<std::string>{".secret/kestrel123101tb.htm",
@@ -149,7 +150,7 @@ TEST_F(PurgeCacheTest, EntersNeitherHiddenAreaFoldersNorSubFoldersAndLeavesPlain
 
 TEST_F(PurgeCacheTest, AMissingCacheFolderIsNothingToDo) {
     clock.today = EncodeDate(2005, 1, 6);
-    PurgeCache(form);
+    PurgeCache(form.Run());
     EXPECT_FALSE(fs::exists(cache));
     EXPECT_EQ(pump.count, 0);
 }
@@ -176,7 +177,7 @@ TEST_P(UpkeepControlTest, SkipEndsAFolderAndStopEndsTheUpkeep) {
         if (n != c.atPump) return;
         (c.stop ? form.State().StopFlag : form.State().SkipFlag) = true;
     };
-    PurgeCache(form);
+    PurgeCache(form.Run());
     EXPECT_EQ(files(), c.left);
     // A Skip that ended the whole upkeep is left for the download stage to clear.
     EXPECT_EQ(form.State().SkipFlag, !c.stop && c.atPump == 4);

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "app/form_dll.h"
-#include "app/host_config.h"
 #include "base/sjis.h"
 #include "download/http_get.h"
 #include "fake_http.h"
 #include "platform/posix/posix_services.h"
 #include "platform/services.h"
+#include "run/host_config.h"
 #include "virtual_time.h"
 
 namespace kestrel::test {
@@ -148,11 +148,11 @@ class StageFixture : public ::testing::Test {
     }
 
     // Writes olm.ini, switches the log on and runs the stage.
-    void run(void (*stage)(TFormDLL&)) {
+    void run(void (*stage)(RunContext&)) {
         WriteFile(dataDir + "/olm.ini", config.text());
         form.State().DataSetCount = ReadDataSetCount();
         form.LogFile1().SetActive(true);
-        stage(form);
+        stage(form.Run());
     }
 
     // Lines the run logged after the START and Version lines.

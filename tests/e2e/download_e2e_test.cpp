@@ -6,10 +6,11 @@
 #include <sstream>
 
 #include "app/form_dll.h"
-#include "app/stages.h"
+#include "download/download_listings.h"
 #include "download/download_texts.h"
 #include "download/download_workers.h"
 #include "download/fetch_plan.h"
+#include "download/purge_cache.h"
 #include "download/stage_fixture.h"
 #include "e2e/child_processes.h"
 #include "platform/posix/posix_services.h"
@@ -56,7 +57,7 @@ class DownloadE2ETest : public ::testing::Test {
         config.set("Kestrel", "HandOverWaitMs", "10");
         config.set("TSetup.DataList_Items", "Count", "1");
         config.dataSet(0, {12});  // tokyo
-        form.SetStages({PurgeCache, DownloadListings, [](TFormDLL&) {}, [](TFormDLL&) {}});
+        form.SetStages({PurgeCache, DownloadListings, [](RunContext&) {}, [](RunContext&) {}});
     }
     platform::Services Services() {
         platform::Services s;

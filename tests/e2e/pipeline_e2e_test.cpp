@@ -8,9 +8,9 @@
 #include <map>
 #include <set>
 
+#include "base/area_table.h"
 #include "base/csv_line.h"
 #include "child_processes.h"
-#include "download/area_table.h"
 #include "support/native_host.h"
 #include "table/programme_table.h"
 #include "table/table_settings.h"

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/area_table.h"
 #include "base/datetime.h"
-#include "download/area_table.h"
 #include "slot_page.h"
 
 namespace listing {
