@@ -12,9 +12,6 @@ void WaitMilliseconds(long long ms, const bool* stop) {
     while (!(stop && *stop) && Clk().tickMs() < deadline) Ui().waitUntil(deadline);
 }
 
-void WaitSeconds(double seconds, const bool* stop) {
-    WaitMilliseconds(std::llround(seconds * 1000.0), stop);
-}
 void WaitMinutes(double minutes, const bool* stop) {
     WaitMilliseconds(std::llround(minutes * 60000.0), stop);
 }

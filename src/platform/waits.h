@@ -5,7 +5,6 @@
 
 namespace kestrel::platform {
 
-void WaitSeconds(double seconds, const bool* stop = nullptr);
 void WaitMinutes(double minutes, const bool* stop = nullptr);
 void WaitMilliseconds(long long ms, const bool* stop = nullptr);
 
