@@ -15,6 +15,11 @@ std::optional<FaultMode> ParseFaultMode(const std::string& word) {
     if (word == "stall") return FaultMode::Stall;
     if (word == "drip") return FaultMode::Drip;
     if (word == "reset") return FaultMode::Reset;
+    if (word == "endless") return FaultMode::Endless;
+    if (word == "trickle") return FaultMode::Trickle;
+    if (word == "huge") return FaultMode::Huge;
+    if (word == "cut") return FaultMode::Cut;
+    if (word == "cutchunked") return FaultMode::CutChunked;
     if (word == "none") return FaultMode::None;
     return std::nullopt;
 }
@@ -35,6 +40,16 @@ const char* FaultName(FaultMode mode) {
             return "drip";
         case FaultMode::Reset:
             return "reset";
+        case FaultMode::Endless:
+            return "endless";
+        case FaultMode::Trickle:
+            return "trickle";
+        case FaultMode::Huge:
+            return "huge";
+        case FaultMode::Cut:
+            return "cut";
+        case FaultMode::CutChunked:
+            return "cutchunked";
     }
     return "?";
 }
@@ -60,10 +75,11 @@ void FaultRules::reloadIfChanged() {
         if (!(words >> glob >> mode)) continue;
         auto parsed = ParseFaultMode(mode);
         if (!parsed) continue;
-        Rule rule{glob, {*parsed, -1, -1}};
+        Rule rule{glob, {*parsed, -1, -1, -1}};
         long n = 0;
         if (words >> n) rule.fault.a = n;
         if (words >> n) rule.fault.b = n;
+        if (words >> n) rule.fault.c = n;
         rules_.push_back(rule);
     }
 }

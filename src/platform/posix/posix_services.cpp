@@ -120,6 +120,10 @@ std::string PosixProcess::systemTempPath() {
     return FromPosixPath(dir);
 }
 
+void PosixProcess::debugNote(const std::string& line) {
+    std::fprintf(stderr, "kestrel: %s\n", line.c_str());
+}
+
 PosixLocale& NativeLocale() {
     static PosixLocale locale;
     return locale;

@@ -24,4 +24,8 @@ std::string Win32Process::systemTempPath() {
     return FromWide(std::wstring_view(buf, n));
 }
 
+void Win32Process::debugNote(const std::string& line) {
+    OutputDebugStringA(("kestrel: " + line + "\n").c_str());
+}
+
 }  // namespace kestrel::platform
