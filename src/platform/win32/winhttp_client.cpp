@@ -4,6 +4,8 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cwctype>
 #include <string>
 
 #include "platform/services.h"
@@ -20,9 +22,10 @@ constexpr DWORD kBufferSize = 16384;
 // the calling thread never waits for a close.
 struct RequestContext {
     HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // a step completed
-    DWORD step = 0;   // WINHTTP_CALLBACK_STATUS_* of the completed step
-    DWORD bytes = 0;  // of a completed read
-    DWORD error = 0;  // of a failed step
+    DWORD step = 0;                         // WINHTTP_CALLBACK_STATUS_* of the completed step
+    DWORD bytes = 0;                        // of a completed read, or what a query found there
+    DWORD error = 0;                        // of a failed step
+    std::atomic<bool> serverClosed{false};  // a receive found the connection closed
     char buffer[kBufferSize];
 
     ~RequestContext() {
@@ -39,10 +42,20 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
             ctx->step = status;
             SetEvent(ctx->done);
             break;
+        case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+            ctx->bytes = length >= sizeof(DWORD) ? *static_cast<DWORD*>(info) : 0;
+            ctx->step = status;
+            SetEvent(ctx->done);
+            break;
         case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
             ctx->bytes = length;
             ctx->step = status;
             SetEvent(ctx->done);
+            break;
+        case WINHTTP_CALLBACK_STATUS_RESPONSE_RECEIVED:
+            if (length >= sizeof(DWORD) && *static_cast<DWORD*>(info) == 0) {
+                ctx->serverClosed.store(true);
+            }
             break;
         case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
             ctx->error = static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError;
@@ -56,6 +69,38 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
             break;
     }
 }
+
+// A response header as text; empty when the response has none.
+std::wstring Header(HINTERNET request, DWORD which) {
+    wchar_t text[256];
+    DWORD size = sizeof text;
+    if (!WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+        return {};
+    }
+    return std::wstring(text, size / sizeof(wchar_t));
+}
+
+// The Content-Length of the response; false when it has none (or no usable one).
+bool ContentLength(HINTERNET request, uint64_t& length) {
+    const std::wstring text = Header(request, WINHTTP_QUERY_CONTENT_LENGTH);
+    if (text.empty() || text.size() > 18) return false;
+    length = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        length = length * 10 + static_cast<uint64_t>(c - L'0');
+    }
+    return true;
+}
+
+bool IsChunked(HINTERNET request) {
+    std::wstring text = Header(request, WINHTTP_QUERY_TRANSFER_ENCODING);
+    for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
+    return text.find(L"chunked") != std::wstring::npos;
+}
+
+// Statuses whose response never has a body, whatever its headers say.
+bool HasBody(DWORD status) { return status >= 200 && status != 204 && status != 304; }
 
 std::string ErrorText(const char* call, DWORD error) {
     return std::string(call) + " failed (" + std::to_string(error) + ")";
@@ -112,10 +157,11 @@ class WinHttpClient : public HttpClient {
         }
         // Our idle deadline decides how long to wait, not WinHTTP's own time-outs.
         WinHttpSetTimeouts(session_, 0, 0, 0, 0);
-        if (WinHttpSetStatusCallback(
-                session_, OnStatus,
-                WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
-                0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+        if (WinHttpSetStatusCallback(session_, OnStatus,
+                                     WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS |
+                                         WINHTTP_CALLBACK_FLAG_HANDLES |
+                                         WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE,
+                                     0) == WINHTTP_INVALID_STATUS_CALLBACK) {
             result.error = ErrorText("WinHttpSetStatusCallback", GetLastError());
             closeSession();
             return false;
@@ -154,7 +200,9 @@ class WinHttpClient : public HttpClient {
                 break;
         }
         if (ctx.step != expected) {
-            result.outcome = HttpOutcome::Failed;
+            // WinHTTP's own time-out is the idle time the transfer started with (see run).
+            result.outcome =
+                ctx.error == ERROR_WINHTTP_TIMEOUT ? HttpOutcome::TimedOut : HttpOutcome::Failed;
             result.error = ErrorText("WinHTTP request", ctx.error);
             return false;
         }
@@ -182,8 +230,19 @@ class WinHttpClient : public HttpClient {
         WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
         result.status = static_cast<int>(status);
+        // Only what is there is read. A larger read does not complete (under Wine it blocks the
+        // calling thread) until its buffer is full, so a slow transfer would renew no deadline
+        // and could not be aborted.
         for (;;) {
-            if (!WinHttpReadData(request, ctx.buffer, kBufferSize, nullptr)) {
+            if (!WinHttpQueryDataAvailable(request, nullptr)) {
+                result.error = ErrorText("WinHttpQueryDataAvailable", GetLastError());
+                return result;
+            }
+            if (!finish(ctx, transfer, result, WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE)) {
+                return result;
+            }
+            if (ctx.bytes == 0) break;
+            if (!WinHttpReadData(request, ctx.buffer, std::min(ctx.bytes, kBufferSize), nullptr)) {
                 result.error = ErrorText("WinHttpReadData", GetLastError());
                 return result;
             }
@@ -196,6 +255,19 @@ class WinHttpClient : public HttpClient {
                 return result;
             }
             result.bodyBytes += ctx.bytes;
+        }
+        // WinHTTP takes a connection the server closed too early for the body's end.
+        uint64_t length = 0;
+        const bool chunked = IsChunked(request);
+        if (HasBody(status) && !chunked && ContentLength(request, length) &&
+            result.bodyBytes < length) {
+            result.error = "the connection closed after " + std::to_string(result.bodyBytes) +
+                           " of " + std::to_string(length) + " bytes";
+            return result;
+        }
+        if (HasBody(status) && chunked && ctx.serverClosed.load()) {
+            result.error = "the connection closed before the last chunk";
+            return result;
         }
         result.outcome = HttpOutcome::Completed;
         return result;
@@ -219,6 +291,10 @@ class WinHttpClient : public HttpClient {
             result.error = ErrorText("WinHttpCrackUrl", GetLastError());
             return result;
         }
+        if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
+            result.error = "not an http or https address";
+            return result;
+        }
         const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
         std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
         path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
@@ -237,6 +313,14 @@ class WinHttpClient : public HttpClient {
             result.error = ErrorText("WinHttpOpenRequest", GetLastError());
             WinHttpCloseHandle(connection);
             return result;
+        }
+        // A wait we give up on leaves WinHTTP's read running on its own thread: with its own
+        // time-outs as long as the idle time this transfer starts with, that read ends too.
+        if (const uint64_t deadline = transfer.deadlineTickMs(); deadline != 0) {
+            const uint64_t now = Clk().tickMs();
+            const int ms = static_cast<int>(
+                std::clamp<uint64_t>(deadline > now ? deadline - now : 1, 1, 0x7FFFFFFF));
+            WinHttpSetTimeouts(request, 0, ms, ms, ms);
         }
         auto* ctx = new RequestContext;
         DWORD_PTR context = reinterpret_cast<DWORD_PTR>(ctx);
