@@ -90,27 +90,45 @@ TEST_F(WinHttpClientTest, ADeadlineTheChunksDoNotMoveEndsASteadyTransfer) {
 }
 
 // Stop while a byte comes every two seconds: the transfer ends at once, and so does the client.
-// Some of the body comes with the head, so WinHTTP has data at hand when the body is read.
+// Some of the body comes with the head, so WinHTTP has data at hand when the body is read; in
+// chunks, a read that ends a chunk waits (under Wine) for the next one to begin.
 TEST_F(WinHttpClientTest, AbortEndsATrickleAtOnce) {
     const std::string body = Body(50);
-    std::vector<ScriptedServer::Piece> script = {
+    std::vector<ScriptedServer::Piece> lengthKnown = {
         {0, ScriptedServer::Head("Content-Length: 50\r\n") + body.substr(0, 10)}};
-    for (size_t i = 10; i < body.size(); ++i) script.push_back({2000, body.substr(i, 1)});
-    ScriptedServer server(script, End::Hold);
-    Collect noDeadline = Collect::Fixed(0);
-    std::thread stopper([&] {
-        Sleep(700);  // the next byte is 1.3 s away
-        client->abort();
-    });
-    const uint64_t start = Now();
-    const HttpResult r = client->get(server.url(), noDeadline);
-    stopper.join();
-    EXPECT_EQ(r.outcome, HttpOutcome::Aborted);
-    EXPECT_EQ(noDeadline.body, body.substr(0, 10));
-    EXPECT_LT(Now() - start, 1300u);
-    const uint64_t destroyed = Now();
-    client.reset();
-    EXPECT_LT(Now() - destroyed, 1000u);
+    for (size_t i = 10; i < body.size(); ++i) lengthKnown.push_back({2000, body.substr(i, 1)});
+    std::vector<ScriptedServer::Piece> chunked = {
+        {0, ScriptedServer::Head("Transfer-Encoding: chunked\r\n") + "a\r\n" + body.substr(0, 10) +
+                "\r\n"}};
+    for (size_t i = 10; i < body.size(); ++i) {
+        chunked.push_back({2000, "1\r\n" + body.substr(i, 1) + "\r\n"});
+    }
+    for (const bool inChunks : {false, true}) {
+        SCOPED_TRACE(inChunks ? "chunked" : "with its length");
+        const auto& script = inChunks ? chunked : lengthKnown;
+        ScriptedServer server(script, End::Hold);
+        auto client = WinHttpClients().create();
+        Collect noDeadline = Collect::Fixed(0);
+        std::thread stopper([&] {
+            Sleep(700);  // the next byte is 1.3 s away
+            client->abort();
+        });
+        const uint64_t start = Now();
+        const HttpResult r = client->get(server.url(), noDeadline);
+        stopper.join();
+        EXPECT_EQ(r.outcome, HttpOutcome::Aborted) << r.error;
+        EXPECT_EQ(r.status, 200);
+        // In chunks, WinHTTP may still hold the first ten bytes in the read that waits.
+        if (inChunks) {
+            EXPECT_EQ(body.compare(0, noDeadline.body.size(), noDeadline.body), 0);
+        } else {
+            EXPECT_EQ(noDeadline.body, body.substr(0, 10));
+        }
+        EXPECT_LT(Now() - start, 1300u);
+        const uint64_t destroyed = Now();
+        client.reset();
+        EXPECT_LT(Now() - destroyed, 1000u);
+    }
 }
 
 // Wine's WinHTTP ends the body normally when the server closes early: the client counts it.
