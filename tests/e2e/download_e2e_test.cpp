@@ -216,8 +216,15 @@ TEST_F(DownloadE2ETest, ARealProxyCarriesTheRequestsWhenTheHostAsksForOne) {
     EXPECT_EQ(CountLines(proxy.connections(), "/tokyo/table/"), 261);
 }
 
-TEST_F(DownloadE2ETest, StopWhileWorkersWaitOnStalledPagesEndsTheRunAtOnce) {
-    WriteFile(tmp.path() + "/rules", "tokyo/table/*tb.htm stall 60000\n");
+struct StopCase {
+    const char* name;
+    const char* rule;  // for every page
+};
+
+class StopE2ETest : public DownloadE2ETest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopE2ETest, StopWhileWorkersWaitOnHangingPagesEndsTheRunAtOnce) {
+    WriteFile(tmp.path() + "/rules", std::string("tokyo/table/*tb.htm ") + GetParam().rule + "\n");
     ASSERT_TRUE(site.start(tmp.path(), tmp.path() + "/rules"));
     config.set("TSetup", "TimeOut_Text", "0");  // no time-out: only the stop ends them
     config.set("Kestrel", "HandOverWaitMs", "50");
@@ -246,6 +253,12 @@ TEST_F(DownloadE2ETest, StopWhileWorkersWaitOnStalledPagesEndsTheRunAtOnce) {
     EXPECT_EQ(CountLines(log, "ダウンロード失敗"), 1);
     EXPECT_EQ(CountLines(log, "olm.log: " + failed), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, StopE2ETest,
+                         ::testing::Values(StopCase{"Stalled", "stall 60000"},
+                                           // a byte every 2 s: no transfer is ever idle
+                                           StopCase{"Trickling", "trickle 1 2000"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrel::test
