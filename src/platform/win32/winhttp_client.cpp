@@ -21,9 +21,9 @@ namespace {
 
 constexpr DWORD kBufferSize = 16384;
 
-// What WinHTTP's callback thread shares with the calling thread for one request handle. The
-// callback frees it when the handle closes (a read may still land in `buffer` until then), so
-// the calling thread never waits for a close.
+// What WinHTTP's callback thread shares with the request's thread (RequestRun) for one request
+// handle. The callback frees it when the handle closes (a read may still land in `buffer` until
+// then), so nobody waits for a close.
 struct RequestContext {
     HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // a step completed
     DWORD step = 0;                         // WINHTTP_CALLBACK_STATUS_* of the completed step
