@@ -76,22 +76,30 @@ class Win32FileReader : public FileReader {
     FileHandle file_;
 };
 
-class Win32DurableWriter : public FileWriter {
+class Win32FileWriter : public FileWriter {
   public:
-    explicit Win32DurableWriter(HANDLE h) : file_(h) {}
+    Win32FileWriter(HANDLE h, bool durable) : file_(h), durable_(durable) {}
     bool write(std::string_view data) override {
-        ok_ = ok_ && WriteAll(file_.get(), data);
+        ok_ = ok_ && file_.valid() && WriteAll(file_.get(), data);
         return ok_;
     }
     bool finish() override {
-        ok_ = ok_ && FlushFileBuffers(file_.get());
+        if (!file_.valid()) return false;
+        ok_ = ok_ && (!durable_ || FlushFileBuffers(file_.get()));
         return file_.close() && ok_;
     }
 
   private:
     FileHandle file_;
+    bool durable_;
     bool ok_ = true;
 };
+
+std::unique_ptr<FileWriter> CreateWriter(const std::string& path, bool durable) {
+    HANDLE h = OpenForWrite(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32FileWriter>(h, durable);
+}
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesW(ToWide(path).c_str()); }
 
@@ -194,9 +202,11 @@ std::unique_ptr<FileReader> Win32FileSystem::openReader(const std::string& path)
 }
 
 std::unique_ptr<FileWriter> Win32FileSystem::createDurableWriter(const std::string& path) {
-    HANDLE h = OpenForWrite(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32DurableWriter>(h);
+    return CreateWriter(path, true);
+}
+
+std::unique_ptr<FileWriter> Win32FileSystem::createWriter(const std::string& path) {
+    return CreateWriter(path, false);
 }
 
 }  // namespace kestrel::platform
