@@ -12,7 +12,7 @@
 #include "e2e/child_processes.h"
 #include "platform/services.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 double ProcessCpuSeconds() {
@@ -99,4 +99,4 @@ BENCHMARK(BM_StalledPages)
     ->MeasureProcessCPUTime();
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

@@ -6,40 +6,12 @@
 #include "base/error.h"
 #include "run/host_config.h"
 #include "support/fakes.h"
+#include "support/recording_view.h"
 
 namespace kestrel {
 namespace {
 
-// Records what the run shows, in order.
-class RecordingView : public ProgressView {
-  public:
-    std::vector<std::string> events;
-    std::map<RunButton, bool> enabled{{RunButton::Play, false}, {RunButton::Pause, true},
-                                      {RunButton::Skip, true},  {RunButton::Stop, true},
-                                      {RunButton::Home, true},  {RunButton::About, true}};
-    std::string statusText;
-    int position = 0;
-    int closes = 0;
-
-    void setStatus(const std::string& t) override {
-        statusText = t;
-        events.push_back("status " + t);
-    }
-    std::string status() const override { return statusText; }
-    void setDetail(const std::string& t) override { events.push_back("detail " + t); }
-    void setProgress(int p) override {
-        position = p;
-        events.push_back("progress " + std::to_string(p));
-    }
-    int progress() const override { return position; }
-    void setButtonEnabled(RunButton b, bool e) override { enabled[b] = e; }
-    bool buttonEnabled(RunButton b) const override { return enabled.at(b); }
-    void repaint() override { events.push_back("repaint"); }
-    void close() override {
-        ++closes;
-        events.push_back("close");
-    }
-};
+using testing::RecordingView;
 
 class FormDllTest : public ::testing::Test {
   protected:

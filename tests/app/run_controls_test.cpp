@@ -11,47 +11,12 @@
 #include "app/form_dll.h"
 #include "download/http_get.h"
 #include "support/fakes.h"
+#include "support/recording_view.h"
 
 namespace kestrel {
 namespace {
 
-const char* Name(RunButton b) {
-    switch (b) {
-        case RunButton::Play:
-            return "Play";
-        case RunButton::Pause:
-            return "Pause";
-        case RunButton::Skip:
-            return "Skip";
-        case RunButton::Stop:
-            return "Stop";
-        default:
-            return "other";
-    }
-}
-
-// Button changes in order, e.g. "Stop off".
-class RecordingView : public ProgressView {
-  public:
-    std::vector<std::string> changes;
-    std::map<RunButton, bool> enabled{{RunButton::Play, false}, {RunButton::Pause, true},
-                                      {RunButton::Skip, true},  {RunButton::Stop, true},
-                                      {RunButton::Home, true},  {RunButton::About, true}};
-    std::string statusText;
-
-    void setStatus(const std::string& t) override { statusText = t; }
-    std::string status() const override { return statusText; }
-    void setDetail(const std::string&) override {}
-    void setProgress(int) override {}
-    int progress() const override { return 0; }
-    void setButtonEnabled(RunButton b, bool e) override {
-        enabled[b] = e;
-        changes.push_back(std::string(Name(b)) + (e ? " on" : " off"));
-    }
-    bool buttonEnabled(RunButton b) const override { return enabled.at(b); }
-    void repaint() override {}
-    void close() override {}
-};
+using testing::RecordingView;
 
 // Counts pumps and waits; the nth wait runs the nth step (a press arriving in that wait).
 class StepDispatcher : public platform::Dispatcher {

@@ -17,7 +17,7 @@
 namespace kestrel {
 namespace {
 
-using test::Exists;
+using testing::Exists;
 
 struct Rec {
     Rec(std::string c, TDateTime s, TDateTime e, std::string t, std::string m = "", int cat = 0,
@@ -50,7 +50,7 @@ class BuildStageTest : public ::testing::Test {
         proc.temp = platform::FromPosixPath(root + "/tmp/");
     }
 
-    void Ini(const test::HostConfig& c) { test::WriteFile(root + "/host/olm.ini", c.text()); }
+    void Ini(const testing::HostConfig& c) { testing::WriteFile(root + "/host/olm.ini", c.text()); }
 
     void WriteTable(const TableSettings& settings, const std::string& path,
                     const std::vector<Rec>& recs) {
@@ -97,12 +97,12 @@ class BuildStageTest : public ::testing::Test {
         BuildDataSets(form.Run());
     }
 
-    test::TempFolder tmp;
+    testing::TempFolder tmp;
     std::string root;
     testing::FixedProcess proc;
-    test::HostFolderFs fs{""};
+    testing::HostFolderFs fs{""};
     platform::ScopedServices scope{{.process = &proc}};
-    test::RecordingView view;
+    testing::RecordingView view;
     TFormDLL form{view};
 };
 
@@ -119,7 +119,7 @@ class InPluginFolder {
 };
 
 TEST_F(BuildStageTest, DataSetsSharingAnAreaBothGetIt) {
-    test::HostConfig c;
+    testing::HostConfig c;
     c.set("TSetup.DataList_Items", "Count", "2");
     c.dataSet(0, {12, 10});  // tokyo, chiba
     c.dataSet(1, {12});
@@ -142,7 +142,7 @@ TEST_F(BuildStageTest, DataSetsSharingAnAreaBothGetIt) {
 }
 
 TEST_F(BuildStageTest, MergeKeepsWhatTheDataSetFileHolds) {
-    test::HostConfig c;
+    testing::HostConfig c;
     c.set("TSetup.DataList_Items", "Count", "1");
     c.dataSet(0, {12});
     Ini(c);
@@ -180,7 +180,7 @@ TEST_F(BuildStageTest, MergeKeepsWhatTheDataSetFileHolds) {
 }
 
 TEST_F(BuildStageTest, ASecondMergeOfTheSameAreaAddsNothing) {
-    test::HostConfig c;
+    testing::HostConfig c;
     c.set("TSetup.DataList_Items", "Count", "1");
     c.dataSet(0, {12});
     Ini(c);
@@ -209,7 +209,7 @@ TEST_F(BuildStageTest, NoDataSetsStillRemovesTheAreaFiles) {
 }
 
 TEST_F(BuildStageTest, SkipLeftByTheParseStageMergesNothingButWritesEveryFile) {
-    test::HostConfig c;
+    testing::HostConfig c;
     c.set("TSetup.DataList_Items", "Count", "2");
     c.dataSet(0, {12});
     c.dataSet(1, {12});
@@ -226,7 +226,7 @@ TEST_F(BuildStageTest, SkipLeftByTheParseStageMergesNothingButWritesEveryFile) {
 }
 
 TEST_F(BuildStageTest, AreaFlagsOfOneDataSetDoNotLeakIntoTheNext) {
-    test::HostConfig c;
+    testing::HostConfig c;
     c.set("TSetup.DataList_Items", "Count", "2");
     c.dataSet(0, {12, 39});  // tokyo, fukuoka
     c.dataSet(1, {12}, 13);  // count 13: keys 13 and above are not read for data set 1

@@ -9,7 +9,7 @@
 #include "download/download_workers.h"
 #include "stage_fixture.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 using platform::HttpOutcome;
@@ -576,4 +576,4 @@ TEST_F(DownloadListingsTest, AnErrorLeavingTheStageTerminatesTheWorkersFirst) {
 }
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

@@ -11,7 +11,7 @@
 #include "download/download_listings.h"
 #include "stage_fixture.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 using platform::HttpOutcome;
@@ -211,4 +211,4 @@ TEST_F(HttpGetTest, APageWhoseFileCannotBeWrittenFails) {
 }
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

@@ -10,31 +10,13 @@
 
 #include "app/form_dll.h"
 #include "stage_fixture.h"
+#include "support/counting_dispatcher.h"
+#include "support/fakes.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FixedClock : public platform::Clock {
-  public:
-    TDateTime now() override { return today; }
-    uint64_t tickMs() override { return 0; }
-    TDateTime today = 0;
-};
-
-// Counts pumps; a test presses a button at a chosen one.
-class CountingPump : public platform::Dispatcher {
-  public:
-    void pump() override {
-        ++count;
-        if (onPump) onPump(count);
-    }
-    void waitUntil(uint64_t) override { pump(); }
-    void invokeAndWait(const std::function<void()>& fn) override { fn(); }
-    int count = 0;
-    std::function<void(int)> onPump;
-};
 
 class PurgeCacheTest : public ::testing::Test {
   protected:
@@ -61,7 +43,7 @@ class PurgeCacheTest : public ::testing::Test {
 
     TempFolder tmp;
     FixedClock clock;
-    CountingPump pump;
+    CountingDispatcher pump;
     platform::ScopedServices services;
     RecordingView view;
     TFormDLL form;
@@ -79,7 +61,7 @@ class KeepWindowTest : public PurgeCacheTest, public ::testing::WithParamInterfa
 
 TEST_P(KeepWindowTest, KeepsTheFirst22DaysOfTheWindowByMonthAndDay) {
     const KeepCase& c = GetParam();
-    clock.today = c.today + EncodeTime(9, 30);
+    clock.value = c.today + EncodeTime(9, 30);
     for (const auto& d : c.kept) touch("tokyo/kestrel" + d + "07tb.htm");
     for (const auto& d : c.removed) touch("osaka/kestrel" + d + "23tb.htm");
     PurgeCache(form.Run());
@@ -108,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PurgeCacheTest, JudgesEveryFileOnlyByCharacters8To11OfItsName) {
-    clock.today = EncodeDate(2005, 1, 6);
+    clock.value = EncodeDate(2005, 1, 6);
     const std::vector<std::string> kept = {
         "tokyo/kestrel010523tb.htm",
         "tokyo/readme_0105.txt",  // a foreign file that happens to spell a kept date
@@ -135,7 +117,7 @@ TEST_F(PurgeCacheTest, JudgesEveryFileOnlyByCharacters8To11OfItsName) {
 }
 
 TEST_F(PurgeCacheTest, EntersNeitherHiddenAreaFoldersNorSubFoldersAndLeavesPlainFiles) {
-    clock.today = EncodeDate(2005, 1, 6);
+    clock.value = EncodeDate(2005, 1, 6);
     touch(".secret/kestrel123101tb.htm");
     touch("tokyo/kestrel123101tb.htm/kestrel123101tb.htm");  // a folder named like a page
     touch("tokyo/old/kestrel123101tb.htm");
@@ -149,10 +131,10 @@ TEST_F(PurgeCacheTest, EntersNeitherHiddenAreaFoldersNorSubFoldersAndLeavesPlain
 }
 
 TEST_F(PurgeCacheTest, AMissingCacheFolderIsNothingToDo) {
-    clock.today = EncodeDate(2005, 1, 6);
+    clock.value = EncodeDate(2005, 1, 6);
     PurgeCache(form.Run());
     EXPECT_FALSE(fs::exists(cache));
-    EXPECT_EQ(pump.count, 0);
+    EXPECT_EQ(pump.pumps, 0);
 }
 
 struct ControlCase {
@@ -167,13 +149,13 @@ class UpkeepControlTest : public PurgeCacheTest,
 
 TEST_P(UpkeepControlTest, SkipEndsAFolderAndStopEndsTheUpkeep) {
     const ControlCase& c = GetParam();
-    clock.today = EncodeDate(2005, 1, 6);
+    clock.value = EncodeDate(2005, 1, 6);
     for (const char* folder : {"aaa", "bbb"}) {
         for (const char* day : {"1", "2", "3"}) {
             touch(std::string(folder) + "/kestrel12310" + day + "tb.htm");
         }
     }
-    pump.onPump = [&](int n) {
+    pump.onPump = [&](long long n) {
         if (n != c.atPump) return;
         (c.stop ? form.State().StopFlag : form.State().SkipFlag) = true;
     };
@@ -201,4 +183,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

@@ -22,9 +22,10 @@
 #include "platform/posix/posix_services.h"
 #include "platform/services.h"
 #include "run/host_config.h"
+#include "support/recording_view.h"
 #include "virtual_time.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 
 // The real file system, with "..\olm.ini" read from the test's host folder.
 class HostFolderFs : public platform::PosixFileSystem {
@@ -36,25 +37,6 @@ class HostFolderFs : public platform::PosixFileSystem {
 
   private:
     std::string ini_;
-};
-
-class RecordingView : public ProgressView {
-  public:
-    void setStatus(const std::string& text) override { status_ = text; }
-    std::string status() const override { return status_; }
-    void setDetail(const std::string& text) override { details.push_back(text); }
-    void setProgress(int position) override { positions.push_back(position); }
-    int progress() const override { return positions.empty() ? 0 : positions.back(); }
-    void setButtonEnabled(RunButton, bool) override {}
-    bool buttonEnabled(RunButton) const override { return true; }
-    void repaint() override {}
-    void close() override {}
-
-    std::vector<std::string> details;
-    std::vector<int> positions;
-
-  private:
-    std::string status_;
 };
 
 class TempFolder {
@@ -185,4 +167,4 @@ class StageFixture : public ::testing::Test {
     std::string dataDir;
 };
 
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

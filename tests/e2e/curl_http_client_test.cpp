@@ -14,7 +14,7 @@
 #include "e2e/child_processes.h"
 #include "platform/services.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 using platform::HttpOutcome;
@@ -256,4 +256,4 @@ TEST_F(CurlHttpClientTest, NoServerIsAFailure) {
 }
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

@@ -16,7 +16,7 @@
 #include "platform/posix/posix_services.h"
 #include "platform/services.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 // The program file sits in host\Plugins, so the run logs to host\olm.log.
@@ -262,4 +262,4 @@ INSTANTIATE_TEST_SUITE_P(Pages, StopE2ETest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

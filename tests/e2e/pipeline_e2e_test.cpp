@@ -15,7 +15,7 @@
 #include "table/programme_table.h"
 #include "table/table_settings.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +177,4 @@ TEST_F(PipelineE2eTest, SkipInTheParseStageMakesTheBuildStageMergeNothing) {
 }
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

@@ -16,9 +16,9 @@
 namespace kestrel {
 namespace {
 
-using test::Exists;
-using test::ReadFile;
-using test::WriteFile;
+using testing::Exists;
+using testing::ReadFile;
+using testing::WriteFile;
 
 TEST(PageName, DecodesDateAndSlotAgainstTheWindowStart) {
     const TDateTime windowStart = EncodeDate(2004, 12, 25);  // a Saturday
@@ -95,13 +95,13 @@ class ParseStageTest : public ::testing::Test {
         return std::find(records.begin(), records.end(), line) != records.end();
     }
 
-    test::TempFolder tmp;
+    testing::TempFolder tmp;
     std::string root;
     std::string page;
     testing::FixedProcess proc;
     testing::FixedClock clock;
     platform::ScopedServices scope{{.clock = &clock, .process = &proc}};
-    test::RecordingView view;
+    testing::RecordingView view;
     TFormDLL form{view};
 };
 

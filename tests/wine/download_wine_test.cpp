@@ -15,8 +15,8 @@
 
 namespace {
 
-using kestrel::test::ListingSiteProcess;
-using kestrel::test::TinyProxyProcess;
+using kestrel::testing::ListingSiteProcess;
+using kestrel::testing::TinyProxyProcess;
 using wine::Lines;
 using wine::Mmdd;
 using wine::WindowDay;

@@ -137,7 +137,7 @@ TEST_F(WineTest, OfProgramsStartedTogetherOnlyOneRuns) {
     for (int trial = 0; trial < 2; ++trial) {
         SCOPED_TRACE(trial);
         wine::HostFolder folder;
-        kestrel::test::ListingSiteProcess site;
+        kestrel::testing::ListingSiteProcess site;
         std::ofstream(folder.host() + "/rules")
             << "tokyo/table/" << wine::Mmdd(wine::WindowDay(0)) << "01tb.htm late404 8000\n";
         ASSERT_TRUE(site.start(folder.host(), folder.host() + "/rules"));
