@@ -8,7 +8,7 @@
 
 #include "window_test_support.h"
 
-namespace wine {
+namespace kestrel::testing::wine {
 namespace {
 
 using namespace kestrel::ui;
@@ -108,4 +108,4 @@ INSTANTIATE_TEST_SUITE_P(Ends, StopWhileTricklingTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace wine
+}  // namespace kestrel::testing::wine

@@ -19,7 +19,7 @@
 #include "ui/win32/control_ids.h"
 #include "wine_session.h"
 
-namespace wine {
+namespace kestrel::testing::wine {
 
 // Narrow literals here are code page 932, as in the program; the driver speaks UTF-8.
 inline std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
@@ -200,4 +200,4 @@ class WindowTest : public ::testing::Test {
     std::unique_ptr<WineProcess> run;
 };
 
-}  // namespace wine
+}  // namespace kestrel::testing::wine
