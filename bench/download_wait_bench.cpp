@@ -1,6 +1,7 @@
 // How much processor time a download run uses while it mostly waits: the paced hand-overs of one
-// area, and workers stuck on stalled pages until their time-out. Real workers, libcurl and the
-// local listing site; cpu_per_wall is the process's CPU time over the wall time of the runs.
+// area, workers stuck on stalled pages until their time-out, and workers waiting to try refused
+// pages again. Real workers, libcurl and the local listing site; cpu_per_wall is the process's CPU
+// time over the wall time of the runs.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -8,6 +9,7 @@
 
 #include "app/form_dll.h"
 #include "download/download_listings.h"
+#include "download/fetch_plan.h"
 #include "download/stage_fixture.h"
 #include "e2e/child_processes.h"
 #include "platform/services.h"
@@ -29,13 +31,16 @@ double WallSeconds() {
 
 // One download stage of Tokyo against a site that plays `rules`.
 struct Run {
-    Run(const std::string& rules, int handOverWaitMs, int timeOutSeconds)
+    Run(const std::string& rules, int handOverWaitMs, int timeOutSeconds, int retryWaitSeconds)
         : fs(tmp.path() + "/host/olm.ini"), services(Services()), form(view) {
         WriteFile(tmp.path() + "/rules", rules);
         if (!site.start(tmp.path(), tmp.path() + "/rules")) std::abort();
         config.set("Kestrel", "ListingBaseUrl", site.base);
         config.set("Kestrel", "HandOverWaitMs", std::to_string(handOverWaitMs));
         config.set("TSetup", "TimeOut_Text", std::to_string(timeOutSeconds));
+        if (retryWaitSeconds >= 0) {
+            config.set("Kestrel", "RetryWaitSeconds", std::to_string(retryWaitSeconds));
+        }
         config.set("TSetup.DataList_Items", "Count", "1");
         config.dataSet(0, {12});
         WriteFile(tmp.path() + "/host/olm.ini", config.text());
@@ -57,12 +62,13 @@ struct Run {
     ListingSiteProcess site;
 };
 
-void Measure(benchmark::State& state, const std::string& rules, int waitMs, int timeOut) {
+void Measure(benchmark::State& state, const std::string& rules, int waitMs, int timeOut,
+             int retryWaitSeconds = -1) {
     double cpu = 0, wall = 0;
     size_t pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto run = std::make_unique<Run>(rules, waitMs, timeOut);
+        auto run = std::make_unique<Run>(rules, waitMs, timeOut, retryWaitSeconds);
         state.ResumeTiming();
         const double cpu0 = ProcessCpuSeconds(), wall0 = WallSeconds();
         DownloadListings(run->form.Run());
@@ -87,12 +93,41 @@ void BM_StalledPages(benchmark::State& state) {
     Measure(state, "tokyo/table/*tb.htm stall 60000\n", 5, 1);
 }
 
+// Day 0's nine pages are refused twice with 503 (day 1 for good, so the area ends there): the
+// workers wait 1 s and then 2 s before each tries its page again, and the stage waits for them.
+void BM_RetryingPages(benchmark::State& state) {
+    const TDateTime start = WindowStartOf(platform::Clk().now());
+    Measure(state,
+            "tokyo/table/" + FormatMmdd(start) + "*tb.htm 503 for 2\ntokyo/table/" +
+                FormatMmdd(start + 1) + "*tb.htm 404\n",
+            5, 60, 1);
+}
+
+// The same with a Retry-After of 3 s, longer than either wait.
+void BM_RetryingPagesAfterRetryAfter(benchmark::State& state) {
+    const TDateTime start = WindowStartOf(platform::Clk().now());
+    Measure(state,
+            "tokyo/table/" + FormatMmdd(start) + "*tb.htm 503 3 for 2\ntokyo/table/" +
+                FormatMmdd(start + 1) + "*tb.htm 404\n",
+            5, 60, 1);
+}
+
 BENCHMARK(BM_PacedArea)
     ->Unit(benchmark::kSecond)
     ->Iterations(3)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_StalledPages)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_RetryingPages)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_RetryingPagesAfterRetryAfter)
     ->Unit(benchmark::kSecond)
     ->Iterations(3)
     ->UseRealTime()

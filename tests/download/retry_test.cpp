@@ -346,6 +346,15 @@ INSTANTIATE_TEST_SUITE_P(Ends, EndDuringWaitTest,
                                            EndCase{"WindowClosed", &TFormDLL::FormClose}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RetryTest, NoErrorPageStaysInTheCacheWhileItsWorkerWaits) {
+    http.script(Url(0, 0), {FakePage::Bytes(5000, 503), FakePage{}});
+    bool cachedDuringWait = true;
+    time.at(VirtualTime::kStartTick + 5000, [&] { cachedDuringWait = cached(0, 0); });
+    run(DownloadListings);
+    EXPECT_FALSE(cachedDuringWait);
+    EXPECT_EQ(ReadFile(cachePath("tokyo", FileName(0, 0))), std::string(1000, 'x'));
+}
+
 // Skip at 3 s passes over the rest of day 0; the first page's retry at 10 s still goes out and
 // its page counts.
 TEST_F(RetryTest, SkipDoesNotCancelTheRetriesOfAPageInFlight) {

@@ -234,8 +234,9 @@ std::vector<long long> Gaps(const std::vector<SiteRequest>& tries) {
 
 struct RecoveryCase {
     const char* slot;
-    const char* rule;                // played to the page's first two requests
-    std::vector<long long> leastMs;  // of the two gaps
+    const char* rule;              // played to the page's first two requests
+    std::vector<long long> waits;  // before its second and third request, in ms
+    long long tryMs = 0;           // how long a failed try takes at least
 };
 
 // Day 2's first pages fail twice for a passing reason and then come; with a first wait of 1 s.
@@ -244,8 +245,8 @@ TEST_F(DownloadE2ETest, PagesThatFailTwiceAndThenComeAreFetchedAndTheWholeAreaAr
     const RecoveryCase cases[] = {
         {"01", "503", {1000, 2000}},
         {"04", "reset 1000", {1000, 2000}},
-        {"07", "stall 30000", {2000 + 1000, 2000 + 2000}},  // cut off by the 2 s time-out
-        {"10", "503 3", {3000, 3000}},                      // Retry-After: 3
+        {"07", "stall 30000", {1000, 2000}, 2000},  // cut off by the 2 s time-out
+        {"10", "503 3", {3000, 3000}},              // Retry-After: 3
         {"13", "429", {1000, 2000}},
     };
     std::string rules;
@@ -266,7 +267,7 @@ TEST_F(DownloadE2ETest, PagesThatFailTwiceAndThenComeAreFetchedAndTheWholeAreaAr
         EXPECT_NE(tries[1].fault, "none");
         EXPECT_EQ(tries[2].fault, "none");
         const auto gaps = Gaps(tries);
-        for (size_t i = 0; i < gaps.size(); ++i) EXPECT_GE(gaps[i], c.leastMs[i]) << i;
+        for (size_t i = 0; i < gaps.size(); ++i) EXPECT_GE(gaps[i], c.tryMs + c.waits[i]) << i;
     }
     EXPECT_EQ(CountLines(site.requests(), "GET /tokyo/table/"), 261 + 2 * 5);
     const std::vector<std::string> log = runLog();

@@ -120,6 +120,14 @@ bool IsConnectionFault(DWORD error) {
         case ERROR_WINHTTP_CANNOT_CONNECT:
         case ERROR_WINHTTP_CONNECTION_ERROR:
         case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+        // Wine's WinHTTP passes the socket's own error on.
+        case WSAECONNRESET:
+        case WSAECONNABORTED:
+        case WSAECONNREFUSED:
+        case WSAENETRESET:
+        case WSAENETUNREACH:
+        case WSAEHOSTUNREACH:
+        case WSAETIMEDOUT:
             return true;
         default:
             return false;
