@@ -155,14 +155,16 @@ class WindowTest : public ::testing::Test {
         ASSERT_TRUE(site.start(folder.host(), file));
     }
 
-    void writeConfig(int handOverWaitMs, int timeOutSeconds = 30) {
+    // `kestrel`: more lines of the [Kestrel] section.
+    void writeConfig(int handOverWaitMs, int timeOutSeconds = 30, const std::string& kestrel = {}) {
         std::ofstream ini(folder.host() + "/olm.ini", std::ios::binary);
         ini << "[TSetup]\r\nDataDir_Text=\r\nUseProxy_Checked=False\r\nNotExistsDLL_Checked=False"
                "\r\nTimeOut_Text="
             << timeOutSeconds
             << "\r\n[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\nArea "
                "12=True\r\n[Kestrel]\r\nListingBaseUrl="
-            << site.base << "\r\nHandOverWaitMs=" << handOverWaitMs << "\r\n";
+            << site.base << "\r\nHandOverWaitMs=" << handOverWaitMs << "\r\n"
+            << kestrel;
     }
 
     // Starts kestrel.exe and waits for its window.
