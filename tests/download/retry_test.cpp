@@ -9,7 +9,7 @@
 #include "download/http_get.h"
 #include "stage_fixture.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 using platform::HttpOutcome;
@@ -408,4 +408,4 @@ TEST_F(RetryTest, WorkersWaitingToTryAgainAreBusyForTheHandOver) {
 }
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

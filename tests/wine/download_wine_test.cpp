@@ -138,7 +138,7 @@ std::string WindowsPath(const std::string& unixPath) {
     return p;
 }
 
-std::vector<long long> Gaps(const std::vector<kestrel::test::SiteRequest>& tries) {
+std::vector<long long> Gaps(const std::vector<kestrel::testing::SiteRequest>& tries) {
     std::vector<long long> gaps;
     for (size_t i = 1; i < tries.size(); ++i) gaps.push_back(tries[i].ms - tries[i - 1].ms);
     return gaps;
