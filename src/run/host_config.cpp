@@ -139,4 +139,6 @@ ProxyChoice SelectProxy() {
     return choice;
 }
 
+bool ReadXmltvOutput() { return ReadIni("Kestrel", "Xmltv", "") == "True"; }
+
 }  // namespace kestrel

@@ -50,4 +50,7 @@ struct ProxyChoice {
 };
 ProxyChoice SelectProxy();
 
+// [Kestrel] Xmltv: exactly "True" writes each data set's XMLTV document beside its file.
+bool ReadXmltvOutput();
+
 }  // namespace kestrel
