@@ -33,6 +33,7 @@ Cp932Char DecodeCp932(std::string_view text, size_t pos) {
     if (!IsLeadByte(c)) return {SingleByte(c), 1};
     if (pos + 1 >= text.size()) return {kCp932DefaultChar, 1};
     const auto trail = static_cast<unsigned char>(text[pos + 1]);
+    if (trail == 0) return {kCp932DefaultChar, 1};
     char32_t code = 0;
     if (trail >= 0x40 && trail <= 0xFC) code = kCp932DoubleByte[LeadIndex(c)][trail - 0x40];
     return {code != 0 ? code : kCp932DefaultChar, 2};

@@ -23,7 +23,7 @@ struct Cp932Char {
 };
 
 // The character at text[pos] (pos < size), as Windows decodes it: a lead byte takes the byte
-// after it, whatever that is, and a pair the table lacks is the default character.
+// after it, whatever that is but 0, and a pair the table lacks is the default character.
 Cp932Char DecodeCp932(std::string_view text, size_t pos);
 
 void AppendUtf8(std::string& out, char32_t code);
