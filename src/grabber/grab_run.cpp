@@ -1,13 +1,20 @@
 #include "grabber/grab_run.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "base/area_table.h"
 #include "base/diagnostic_log.h"
 #include "base/sjis.h"
 #include "build/xmltv_document.h"
 #include "download/download_listings.h"
+#include "download/download_workers.h"
 #include "download/purge_cache.h"
+#include "grabber/grabber_error.h"
 #include "parse/parse_listings.h"
 #include "platform/posix/posix_path.h"
 #include "platform/posix/posix_services.h"
@@ -72,6 +79,42 @@ class ReportingDispatcher : public platform::Dispatcher {
     std::function<void()> reported_;
 };
 
+// Ctrl-C, kill and a closed terminal stop the grab as the window's Stop button stops a run: the
+// stages end at once and the busy transfers are cut. The signals are taken by a thread of their
+// own, blocked everywhere else (the workers, made later, inherit the mask).
+class StopOnSignals {
+  public:
+    explicit StopOnSignals(RunState& state) {
+        sigemptyset(&signals_);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals_, s);
+        pthread_sigmask(SIG_BLOCK, &signals_, &old_);
+        thread_ = std::thread([this, &state] {
+            for (;;) {
+                int signal = 0;
+                if (sigwait(&signals_, &signal) != 0 || done_) return;
+                platform::NativeDispatcher().post([&state] {
+                    state.StopFlag = true;
+                    TerminateBusyWorkers(state);
+                });
+            }
+        });
+    }
+    ~StopOnSignals() {
+        done_ = true;
+        pthread_kill(thread_.native_handle(), SIGTERM);
+        thread_.join();
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+        platform::NativeDispatcher().pump();  // a Stop still queued, while the state lives
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  private:
+    sigset_t signals_, old_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
 std::string WithSlash(const std::string& folder) {
     return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
 }
@@ -110,6 +153,7 @@ GrabResult RunGrab(const GrabberConfig& config, const GrabDays& days, bool chann
     run.LogFile1().SetLogFileName(coreDataDir + "\\kestrel.log");
     run.LogFile1().SetActive(true);
 
+    StopOnSignals signals(state);
     progress.setPhase(GrabberProgress::Phase::Other);
     PurgeCache(run);
     state.FetchedPages = std::vector<std::string>(passedOver);
@@ -124,9 +168,15 @@ GrabResult RunGrab(const GrabberConfig& config, const GrabDays& days, bool chann
         result.pagesWanted = config.areas.size() * kSlotCount *
                              static_cast<size_t>(days.fetchLast - days.fetchFirst + 1);
     }
-    progress.setPhase(GrabberProgress::Phase::Parse);
-    ParseListings(run);
-    progress.setPhase(GrabberProgress::Phase::Other);
+    if (!state.StopFlag) {
+        progress.setPhase(GrabberProgress::Phase::Parse);
+        ParseListings(run);
+        progress.setPhase(GrabberProgress::Phase::Other);
+    }
+    if (state.StopFlag) {
+        run.LogFile1().SetActive(false);
+        throw GrabberError("stopped; no listings written");
+    }
 
     XmltvWriter writer;
     ProgrammeTable area(SubTableSettings());

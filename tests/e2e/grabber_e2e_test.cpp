@@ -1,12 +1,17 @@
 // tv_grab_jp_kestrel against the local listing site: the XMLTV project's grabber validator, the
 // days it writes (against the site's ground truth), its options and its failures.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <thread>  // std::chrono without <chrono>: its "µs" has no code page 932 form
 
 #include "base/cp932.h"
 #include "base/csv_line.h"
@@ -185,6 +190,53 @@ TEST_F(GrabberE2eTest, ConfigureAsksAndWritesTheConfigFile) {
     const Shell grab = RunShell(Env() + KESTREL_GRABBER_EXE + " --days 1 --quiet");
     EXPECT_EQ(grab.exitCode, 0) << grab.out;
     EXPECT_NE(grab.out.find(".osaka.kestrel"), std::string::npos);
+}
+
+// Ctrl-C while a page's long hand-over wait runs: the grab ends at once, writes nothing and
+// leaves no work folder behind.
+TEST_F(GrabberE2eTest, AnInterruptStopsTheGrabAtOnceAndLeavesNothing) {
+    Config("area=tokyo\n");
+    std::ofstream(root + "/grabber.conf", std::ios::app) << "hand-over-wait-ms=60000\n";
+    fs::create_directories(root + "/tmp");
+    std::vector<std::string> env = {"HOME=" + root + "/home", "XDG_CACHE_HOME=" + root + "/cache",
+                                    "TMPDIR=" + root + "/tmp", "PATH=/usr/bin:/bin"};
+    std::vector<std::string> args = {KESTREL_GRABBER_EXE, "--config-file", root + "/grabber.conf",
+                                     "--output", root + "/out.xml"};
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    const auto pointers = [](std::vector<std::string>& v) {
+        std::vector<char*> p;
+        for (std::string& s : v) p.push_back(s.data());
+        p.push_back(nullptr);
+        return p;
+    };
+    std::vector<char*> argv = pointers(args), envp = pointers(env);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(err[1]);
+    std::FILE* progress = ::fdopen(err[0], "r");
+    char line[1024];
+    // The first page has arrived; the stage now waits a minute before the next.
+    ASSERT_TRUE(std::fgets(line, sizeof line, progress)) << "no progress";
+    EXPECT_NE(std::string(line).find(" pages"), std::string::npos) << line;
+    const auto start = std::chrono::steady_clock::now();
+    ::kill(pid, SIGINT);
+    std::string rest;
+    while (std::fgets(line, sizeof line, progress)) rest += line;
+    std::fclose(progress);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(rest.find("stopped; no listings written"), std::string::npos) << rest;
+    EXPECT_FALSE(fs::exists(root + "/out.xml"));
+    EXPECT_TRUE(fs::is_empty(root + "/tmp"));
 }
 
 }  // namespace
