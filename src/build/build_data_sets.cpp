@@ -4,6 +4,8 @@
 
 #include "base/area_table.h"
 #include "build/merge_record.h"
+#include "build/xmltv_document.h"
+#include "build/xmltv_export.h"
 #include "platform/services.h"
 #include "platform/temp_folder.h"
 #include "run/host_config.h"
@@ -21,7 +23,8 @@ class BuildStage {
           state_(run.State()),
           mas_(run.kbmMemTableMas()),
           sub_(run.kbmMemTableSub()),
-          temp_(platform::GetTempFolder()) {}
+          temp_(platform::GetTempFolder()),
+          xmltv_(ReadXmltvOutput()) {}
 
     // Whatever ends the stage, the data set table is left unfiltered: written while filtered,
     // it would keep only one channel's records.
@@ -53,17 +56,22 @@ class BuildStage {
         // bring that data set's areas in.
         AreaFlags flags{};
         ReadDataSetAreas(n, flags);
+        // This run's records of the data set's areas, for its XMLTV document.
+        XmltvWriter xmltv;
         for (int a = 0; a < kAreaCount && !stopped(); ++a) {
-            if (flags[a]) mergeAreaFile(n, a);
+            if (flags[a]) mergeAreaFile(n, a, xmltv_ ? &xmltv : nullptr);
             platform::Ui().pump();
         }
         mas_.ClearFieldFilter();
         mas_.SetFiltered(false);
         if (mas_.Active()) mas_.Close();
         if (sub_.Active()) sub_.Close();
+        // A merge cut short by Stop or Skip would give a document that lacks programmes: the
+        // one of an earlier run stays.
+        if (xmltv_ && !stopped()) WriteXmltvFile(run_, n, xmltv);
     }
 
-    void mergeAreaFile(int n, int a) {
+    void mergeAreaFile(int n, int a, XmltvWriter* xmltv) {
         const std::string code = AreaCodes[a];
         run_.View().setDetail("データセット" + std::to_string(n + 1) + ": " + AreaNameOf(code) +
                               "マージ中...");
@@ -71,6 +79,7 @@ class BuildStage {
         sub_.SetPersistentFile(temp_ + code + ".dat");
         sub_.Open();
         while (!sub_.AtEnd() && !stopped()) {
+            if (xmltv) xmltv->Add(code, sub_.ReadRecord());
             MergeAreaRecord(sub_, mas_, run_.ChannelFilter);
             sub_.MoveNext();
             platform::Ui().pump();
@@ -83,6 +92,7 @@ class BuildStage {
     ProgrammeTable& mas_;
     ProgrammeTable& sub_;
     const std::string temp_;
+    const bool xmltv_;
 };
 
 }  // namespace

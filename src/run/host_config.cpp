@@ -156,4 +156,6 @@ ProxyChoice SelectProxy() {
     return choice;
 }
 
+bool ReadXmltvOutput() { return ReadIni("Kestrel", "Xmltv", "") == "True"; }
+
 }  // namespace kestrel

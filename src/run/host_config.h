@@ -55,4 +55,7 @@ struct ProxyChoice {
 };
 ProxyChoice SelectProxy();
 
+// [Kestrel] Xmltv: exactly "True" writes each data set's XMLTV document beside its file.
+bool ReadXmltvOutput();
+
 }  // namespace kestrel

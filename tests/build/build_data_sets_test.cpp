@@ -240,5 +240,91 @@ TEST_F(BuildStageTest, AreaFlagsOfOneDataSetDoNotLeakIntoTheNext) {
     EXPECT_EQ(Read(1)[0].channel, "ＮＨＫ総合");
 }
 
+// The XMLTV document beside each data set file: this run's area records of the data set's areas,
+// not what the data set file held before; one channel id per area, so a channel name that two
+// areas share appears twice.
+TEST_F(BuildStageTest, XmltvDocumentHoldsThisRunsRecordsOfTheDataSetsAreas) {
+    testing::HostConfig c;
+    c.set("TSetup.DataList_Items", "Count", "2");
+    c.dataSet(0, {12, 10});  // tokyo, chiba
+    c.dataSet(1, {10});
+    c.set("Kestrel", "Xmltv", "True");
+    Ini(c);
+    DataSetFile(0, {{"ＮＨＫ総合", kDay - 3, kDay - 2.9, "先週の番組"}});
+    AreaFile("tokyo", {{"ＮＨＫ総合", kDay + 0.25, kDay + 0.3, "ニュース"},
+                       {"ＮＨＫ総合", kDay + 0.3, 0, "終わりなし"}});
+    AreaFile("chiba", {{"ＮＨＫ総合", kDay + 0.25, kDay + 0.3, "千葉のニュース"}});
+    InPluginFolder cwd(root + "/host/plugin");
+    Run(2);
+    EXPECT_EQ(Read(0).size(), 3u);  // the data set file keeps last week's programme
+    const std::string xml0 = testing::ReadFile(root + "/host/tvdata0.xml");
+    const std::string xml1 = testing::ReadFile(root + "/host/tvdata1.xml");
+    const auto count = [](const std::string& doc, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = doc.find(what); at != std::string::npos; at = doc.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(xml0, "<programme "), 3u);
+    EXPECT_EQ(count(xml0, "<channel "), 2u);  // ＮＨＫ総合 of tokyo and of chiba
+    EXPECT_EQ(xml0.find("20050103"), std::string::npos);
+    EXPECT_NE(xml0.find("<programme start=\"20050106071200 +0900\" channel="), std::string::npos);
+    EXPECT_EQ(count(xml1, "<programme "), 1u);
+    EXPECT_NE(xml1.find("\xe5\x8d\x83\xe8\x91\x89"), std::string::npos);  // 千葉, UTF-8
+    EXPECT_FALSE(Exists(root + "/host/tvdata0.xml.$$$"));
+}
+
+TEST_F(BuildStageTest, NoXmltvDocumentUnlessAskedExactly) {
+    for (const char* setting : {"", "true", "False"}) {
+        testing::HostConfig c;
+        c.set("TSetup.DataList_Items", "Count", "1");
+        c.dataSet(0, {12});
+        if (*setting) c.set("Kestrel", "Xmltv", setting);
+        Ini(c);
+        AreaFile("tokyo", {{"ＮＨＫ総合", kDay + 0.25, kDay + 0.3, "ニュース"}});
+        InPluginFolder cwd(root + "/host/plugin");
+        Run(1);
+        EXPECT_TRUE(Exists(root + "/host/tvdata0.csv"));
+        EXPECT_FALSE(Exists(root + "/host/tvdata0.xml")) << setting;
+    }
+}
+
+// A document that cannot be put in place is an error line in the log; the data set file is
+// written all the same, and the next data set gets its document.
+TEST_F(BuildStageTest, AnXmltvDocumentThatCannotBeWrittenIsLoggedAndHarmsNothing) {
+    testing::HostConfig c;
+    c.set("TSetup.DataList_Items", "Count", "2");
+    c.dataSet(0, {12});
+    c.dataSet(1, {12});
+    c.set("Kestrel", "Xmltv", "True");
+    Ini(c);
+    std::filesystem::create_directories(root + "/host/tvdata0.xml/in the way");
+    AreaFile("tokyo", {{"ＮＨＫ総合", kDay + 0.25, kDay + 0.3, "ニュース"}});
+    form.LogFile1().SetLogFileName(platform::FromPosixPath(root + "/host/olm.log"));
+    form.LogFile1().SetActive(true);
+    InPluginFolder cwd(root + "/host/plugin");
+    Run(2);
+    form.LogFile1().SetActive(false);
+    ASSERT_EQ(Read(0).size(), 1u);
+    EXPECT_TRUE(Exists(root + "/host/tvdata1.xml"));
+    EXPECT_FALSE(Exists(root + "/host/tvdata0.xml.$$$"));
+    const std::string log = testing::ReadFile(root + "/host/olm.log");
+    EXPECT_NE(log.find("tvdata0.xml を置き換えられません (C.ERROR)"), std::string::npos) << log;
+}
+
+// A merge that Skip cuts short writes no document: the one of an earlier run stays.
+TEST_F(BuildStageTest, AnInterruptedMergeLeavesTheEarlierXmltvDocument) {
+    testing::HostConfig c;
+    c.set("TSetup.DataList_Items", "Count", "1");
+    c.dataSet(0, {12});
+    c.set("Kestrel", "Xmltv", "True");
+    Ini(c);
+    testing::WriteFile(root + "/host/tvdata0.xml", "earlier");
+    AreaFile("tokyo", {{"ＮＨＫ総合", kDay + 0.25, kDay + 0.3, "ニュース"}});
+    form.State().SkipFlag = true;
+    InPluginFolder cwd(root + "/host/plugin");
+    Run(1);
+    EXPECT_EQ(testing::ReadFile(root + "/host/tvdata0.xml"), "earlier");
+}
+
 }  // namespace
 }  // namespace kestrel

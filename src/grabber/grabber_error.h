@@ -1,0 +1,13 @@
+// What ends the grabber with a message of its own, in UTF-8 (file names as the user gave them).
+#pragma once
+
+#include "base/error.h"
+
+namespace kestrel {
+
+class GrabberError : public KestrelError {
+  public:
+    using KestrelError::KestrelError;
+};
+
+}  // namespace kestrel
