@@ -267,7 +267,12 @@ TEST_F(DownloadE2ETest, PagesThatFailTwiceAndThenComeAreFetchedAndTheWholeAreaAr
         EXPECT_NE(tries[1].fault, "none");
         EXPECT_EQ(tries[2].fault, "none");
         const auto gaps = Gaps(tries);
-        for (size_t i = 0; i < gaps.size(); ++i) EXPECT_GE(gaps[i], c.tryMs + c.waits[i]) << i;
+        // A stalled try's time-out runs from the worker's start, before the site logs the
+        // request: its part of the gap may come short by the time to connect. The wait may not.
+        const long long connectSlack = c.tryMs > 0 ? 200 : 0;
+        for (size_t i = 0; i < gaps.size(); ++i) {
+            EXPECT_GE(gaps[i], c.tryMs - connectSlack + c.waits[i]) << i;
+        }
     }
     EXPECT_EQ(CountLines(site.requests(), "GET /tokyo/table/"), 261 + 2 * 5);
     const std::vector<std::string> log = runLog();

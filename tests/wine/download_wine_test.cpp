@@ -189,7 +189,12 @@ TEST_F(DownloadWineTest, PagesThatFailTwiceAndThenComeAreFetchedAndTheWholeAreaA
         ASSERT_EQ(tries.size(), 3u) << site.requests();
         EXPECT_EQ(tries[2].fault, "none");
         const auto gaps = Gaps(tries);
-        for (size_t i = 0; i < gaps.size(); ++i) EXPECT_GE(gaps[i], c.tryMs + c.waits[i]) << i;
+        // A stalled try's time-out runs from the worker's start, before the site logs the
+        // request: its part of the gap may come short by the time to connect. The wait may not.
+        const long long connectSlack = c.tryMs > 0 ? 200 : 0;
+        for (size_t i = 0; i < gaps.size(); ++i) {
+            EXPECT_GE(gaps[i], c.tryMs - connectSlack + c.waits[i]) << i;
+        }
         const std::string html = wine::ReadFile(cached(second, c.slot));
         EXPECT_NE(html.find("</html>"), std::string::npos);
         const std::string url = site.base + path.substr(1);
