@@ -12,7 +12,6 @@
 
 #include "parse/grid_file.h"
 #include "parse/html_parser.h"
-#include "parse/page_lines.h"
 #include "platform/services.h"
 #include "support/demo_pages.h"
 #include "support/fakes.h"
@@ -73,14 +72,22 @@ void BM_MemchrSplit(benchmark::State& state) {
 }
 BENCHMARK(BM_MemchrSplit)->Apply(Repeated);
 
+// Every token of every page, each text decoded.
 void BM_Tokenize(benchmark::State& state) {
     for (auto _ : state) {
+        size_t tokens = 0;
         for (const testing::DemoPage& page : Pages()) {
-            THTMLParser parser;
-            parser.Lines = SplitPageLines(page.bytes);
-            parser.Execute();
-            benchmark::DoNotOptimize(parser.Tokens.data());
+            THTMLScanner scanner(page.bytes);
+            for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End;) {
+                if (t == THTMLScanner::Token::Tag) {
+                    benchmark::DoNotOptimize(scanner.Tag().RawText.data());
+                } else {
+                    benchmark::DoNotOptimize(scanner.Text().data());
+                }
+                ++tokens;
+            }
         }
+        benchmark::DoNotOptimize(tokens);
     }
     state.SetBytesProcessed(state.iterations() * TotalBytes());
 }
@@ -92,7 +99,8 @@ class PageFs : public testing::MemoryFileSystem {
     PageFs() { everyFolderExists = true; }
 };
 
-// As the parse stage calls it: read the page, tokenize, lay out, write the grid file, pumping.
+// As the parse stage calls it, one writer for all pages: read the page, tokenize, lay out, write
+// the grid file, pumping.
 void BM_WriteGridFile(benchmark::State& state) {
     PageFs fs;
     platform::ScopedServices scope({.fs = &fs});
@@ -101,9 +109,10 @@ void BM_WriteGridFile(benchmark::State& state) {
         paths.push_back("C:\\Cache\\" + page.name + std::to_string(page.area));
         fs.files[paths.back()] = page.bytes;
     }
+    GridFileWriter writer;
     int64_t rows = 0;
     for (auto _ : state) {
-        for (const std::string& path : paths) rows += WriteGridFile(path, "C:\\Temp\\kestrel.csv");
+        for (const std::string& path : paths) rows += writer.Write(path, "C:\\Temp\\kestrel.csv");
     }
     state.SetBytesProcessed(state.iterations() * TotalBytes());
     state.counters["rows_per_page"] =

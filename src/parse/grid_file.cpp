@@ -5,15 +5,25 @@
 
 #include "base/error.h"
 #include "parse/html_parser.h"
-#include "parse/listing_grid.h"
-#include "parse/page_lines.h"
 #include "platform/services.h"
-#include "platform/text_file.h"
 
 namespace kestrel {
 
+namespace {
+bool HasComma(std::string_view cell) {
+    // Most cells are a blank or a short text: a loop is cheaper than a search call.
+    if (cell.size() > 32) return cell.find(',') != std::string_view::npos;
+    for (char c : cell) {
+        if (c == ',') return true;
+    }
+    return false;
+}
+}  // namespace
+
 void AppendGridCell(std::string& line, std::string_view cell) {
-    if (cell.find(',') != std::string_view::npos) {
+    if (cell.size() == 1 && cell[0] != ',' && cell[0] != '"') {
+        line += cell[0];  // a covered position or an empty plain cell
+    } else if (HasComma(cell)) {
         line += '"';
         for (char c : cell) {
             if (c == '"') line += '"';  // doubled inside quotes
@@ -28,58 +38,74 @@ void AppendGridCell(std::string& line, std::string_view cell) {
     line += ',';
 }
 
-std::string GridLine(const ListingGrid& grid, long long row) {
-    std::string line;
+namespace {
+void AppendGridLine(std::string& out, const ListingGrid& grid, long long row) {
     for (int c = 0; c < ListingGrid::kColumns; ++c) {
         std::string_view cell = grid.At(c, row);
         if (cell.empty()) break;
-        AppendGridCell(line, cell);
+        AppendGridCell(out, cell);
     }
+}
+}  // namespace
+
+std::string GridLine(const ListingGrid& grid, long long row) {
+    std::string line;
+    AppendGridLine(line, grid, row);
     return line;
 }
 
-namespace {
-
-void WriteGrid(const ListingGrid& grid, const std::string& gridPath) {
-    platform::TextFile file(gridPath);
-    if (!platform::RewriteRetrying(file, 0)) return;
-    for (long long r = 0; r <= grid.Rows(); ++r) {
-        file.writeLine(GridLine(grid, r));
+// One attempt at creating the file; the whole file then goes out in one write.
+void GridFileWriter::writeGrid(const std::string& gridPath) {
+    const std::unique_ptr<platform::FileWriter> file = platform::Fs().createWriter(gridPath);
+    if (!file) return;
+    file_.clear();
+    for (long long r = 0; r <= grid_.Rows(); ++r) {
+        AppendGridLine(file_, grid_, r);
+        file_ += "\r\n";
         platform::Ui().pump();
     }
-    if (!file.close()) throw KestrelError(FileErrorText(FileAction::Write, gridPath));
+    const bool written = file->write(file_);
+    if (!file->finish() || !written) {
+        throw KestrelError(FileErrorText(FileAction::Write, gridPath));
+    }
 }
 
-int CollectRows(const std::string& pagePath, const std::string& gridPath, ListingGrid& grid) {
-    std::string bytes;
-    if (!platform::Fs().readFile(pagePath, bytes)) {
+int GridFileWriter::collectRows(const std::string& pagePath, const std::string& gridPath) {
+    if (!platform::Fs().readFile(pagePath, page_)) {
         throw KestrelError(FileErrorText(FileAction::Open, pagePath));
     }
-    THTMLParser parser;
-    parser.Lines = SplitPageLines(bytes);
-    bytes = std::string();
-    parser.Execute();
-    for (const THTMLToken& token : parser.Tokens) {
-        grid.Handle(token);
-        platform::Ui().pump();
+    std::string_view bytes = page_;
+    bytes = bytes.substr(0, bytes.find('\0'));  // a NUL byte ends the text
+    THTMLScanner scanner(bytes);
+    platform::Dispatcher& ui = platform::Ui();
+    for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End;) {
+        if (t == THTMLScanner::Token::Tag) {
+            grid_.Tag(scanner.Tag());
+        } else if (grid_.WantsText()) {
+            grid_.Text(scanner.Text());  // decoded only where the grid keeps it
+        }
+        ui.pump();
     }
-    if (grid.Rows() > 0) WriteGrid(grid, gridPath);
-    return static_cast<int>(std::min<long long>(grid.Rows(), INT32_MAX));
+    if (grid_.Rows() > 0) writeGrid(gridPath);
+    return static_cast<int>(std::min<long long>(grid_.Rows(), INT32_MAX));
 }
 
-}  // namespace
-
-int WriteGridFile(const std::string& PagePath, const std::string& GridPath) {
-    ListingGrid grid;
+int GridFileWriter::Write(const std::string& PagePath, const std::string& GridPath) {
+    grid_.Clear();
     int rows = 0;
     try {
-        rows = CollectRows(PagePath, GridPath, grid);
+        rows = collectRows(PagePath, GridPath);
     } catch (...) {
-        if (grid.Rows() == 0) platform::Fs().removeFile(PagePath);
+        if (grid_.Rows() == 0) platform::Fs().removeFile(PagePath);
         throw;
     }
     if (rows == 0) platform::Fs().removeFile(PagePath);
     return rows;
+}
+
+int WriteGridFile(const std::string& PagePath, const std::string& GridPath) {
+    GridFileWriter writer;
+    return writer.Write(PagePath, GridPath);
 }
 
 }  // namespace kestrel

@@ -4,9 +4,25 @@
 #include <string>
 #include <string_view>
 
+#include "parse/listing_grid.h"
+
 namespace kestrel {
 
-class ListingGrid;
+// Lays out the tables of cached pages and writes their grid files. One writer serves page after
+// page: its grid and buffers are reused, so a page costs no allocation once they have grown.
+class GridFileWriter {
+  public:
+    // As WriteGridFile.
+    int Write(const std::string& PagePath, const std::string& GridPath);
+
+  private:
+    int collectRows(const std::string& pagePath, const std::string& gridPath);
+    void writeGrid(const std::string& gridPath);
+
+    ListingGrid grid_;
+    std::string page_;
+    std::string file_;
+};
 
 // Lays out the tables of the cached page PagePath and writes them to GridPath when it finds a
 // table row. Returns the number of rows found; a page without rows is deleted.

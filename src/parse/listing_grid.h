@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,15 @@ class ListingGrid {
 
     ListingGrid();
 
-    // One token of the page, in document order.
+    // Every position free and the state as at the start of a page. The grid keeps its memory,
+    // and only the positions written since the last Clear are cleared.
+    void Clear();
+
+    // One token of the page, in document order. A text is the token's decoded text; it counts
+    // only while WantsText().
+    void Tag(const THTMLTagView& tag);
+    void Text(std::string_view text);
+    bool WantsText() const { return InCell; }
     void Handle(const THTMLToken& token);
 
     // Table rows found so far (may exceed kRows; rows past the grid hold nothing).
@@ -28,16 +37,24 @@ class ListingGrid {
     std::string_view At(long long column, long long row) const;
 
   private:
-    void handleTag(const THTMLTag& tag);
-    void readSpans(const THTMLTag& tag);
+    // A position's text in arena_; length 0 when free.
+    struct Span {
+        size_t offset = 0;
+        size_t length = 0;
+    };
+
+    void readSpans(const THTMLTagView& tag);
     void writeCell();
     void takeLink(std::string_view href);
     void takeImage(std::string_view src);
     void appendBold(std::string_view piece);
-    std::string* cell(long long column, long long row);
+    Span* cell(long long column, long long row);
     long long firstFreeColumn(long long from) const;
 
-    std::vector<std::string> cells_;  // column-major, kColumns * kRows
+    std::vector<Span> cells_;  // row by row, kRows * kColumns
+    std::string arena_;        // the texts of the positions written; " " first
+    int usedRows_ = 0;         // positions written lie within these rows and columns
+    int usedColumns_ = 0;
 
     bool InTable = false;
     bool InRow = false;
@@ -48,7 +65,7 @@ class ListingGrid {
     int RowSpan = 1;
     int ColSpan = 1;
     std::string BoldText;
-    size_t boldScanned_ = 0;  // BoldText is searched for markers up to here
+    size_t boldScanned_ = 0;  // BoldText is searched for markers from here (a character start)
     std::array<bool, kMarkerCount> markerSeen_ = {};
     std::string PlainText;
     std::string Link;

@@ -91,7 +91,7 @@ class ParseStage {
     void page(const std::string& path, const std::string& name) {
         const std::string grid = temp_ + kGridFileName;
         try {
-            if (WriteGridFile(path, grid) > 0) {
+            if (gridWriter_.Write(path, grid) > 0) {
                 const PageDateSlot when = DecodePageName(name, windowStart_);
                 channels_.clear();
                 ConvertGrid(grid, when.SlotHour, when.PageDate, channels_, mas_);
@@ -112,6 +112,7 @@ class ParseStage {
     std::unordered_set<std::string> fetched_;
     TDateTime windowStart_ = 0;
     std::vector<std::string> channels_;
+    GridFileWriter gridWriter_;  // its grid and buffers serve every page
 };
 
 }  // namespace

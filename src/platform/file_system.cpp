@@ -24,16 +24,20 @@ class WholeFileReader : public FileReader {
 
 class WholeFileWriter : public FileWriter {
   public:
-    WholeFileWriter(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+    WholeFileWriter(FileSystem& fs, std::string path, bool durable)
+        : fs_(fs), path_(std::move(path)), durable_(durable) {}
     bool write(std::string_view data) override {
         data_.append(data);
         return true;
     }
-    bool finish() override { return fs_.writeFileDurable(path_, data_); }
+    bool finish() override {
+        return durable_ ? fs_.writeFileDurable(path_, data_) : fs_.writeFile(path_, data_);
+    }
 
   private:
     FileSystem& fs_;
     std::string path_;
+    bool durable_;
     std::string data_;
 };
 
@@ -48,7 +52,12 @@ std::unique_ptr<FileReader> FileSystem::openReader(const std::string& path) {
 std::unique_ptr<FileWriter> FileSystem::createDurableWriter(const std::string& path) {
     // Create it now so that a path that cannot be written fails here.
     if (!writeFile(path, std::string())) return nullptr;
-    return std::make_unique<WholeFileWriter>(*this, path);
+    return std::make_unique<WholeFileWriter>(*this, path, true);
+}
+
+std::unique_ptr<FileWriter> FileSystem::createWriter(const std::string& path) {
+    if (!writeFile(path, std::string())) return nullptr;
+    return std::make_unique<WholeFileWriter>(*this, path, false);
 }
 
 }  // namespace kestrel::platform

@@ -40,12 +40,13 @@ class FileReader {
 
 // A file written front to back in pieces. Nothing is promised about its content until finish()
 // has returned true; destroying an unfinished writer just closes the file.
+// A durable writer's finish() also puts the data on disk (as writeFileDurable does).
 class FileWriter {
   public:
     virtual ~FileWriter() = default;
     virtual bool write(std::string_view data) = 0;
-    // Writes out anything buffered, puts the data on disk (as writeFileDurable does) and closes
-    // the file; false when any write failed.
+    // Writes out anything buffered, puts the data on disk when durable, and closes the file;
+    // false when any write failed.
     virtual bool finish() = 0;
 };
 
@@ -74,6 +75,8 @@ class FileSystem {
     virtual std::unique_ptr<FileReader> openReader(const std::string& path);
     // Creates the file, or empties it when it exists; nullptr when it cannot be created.
     virtual std::unique_ptr<FileWriter> createDurableWriter(const std::string& path);
+    // The same for a file that need not reach the disk: finish() only closes it.
+    virtual std::unique_ptr<FileWriter> createWriter(const std::string& path);
 };
 
 }  // namespace kestrel::platform

@@ -48,13 +48,14 @@ TEST(DemoPages, GridFilesEqualTheReferenceOnes) {
     const std::string pagePath = "C:\\Data\\Cache\\tokyo\\kestrel010504tb.htm";
     const std::string gridPath = "C:\\Temp\\kestrel.csv";
     testing_parse::FakePlatform p;
+    GridFileWriter writer;  // one for all pages, as the parse stage has
     int differing = 0;
     for (const testing::DemoPage& page : Pages()) {
         const reference::GridFile want = reference::MakeGridFile(page.bytes);
         ASSERT_GT(want.rows, 0) << page.name;
         p.fs.files[pagePath] = page.bytes;
         p.fs.files.erase(gridPath);
-        const int rows = WriteGridFile(pagePath, gridPath);
+        const int rows = writer.Write(pagePath, gridPath);
         if (rows != want.rows || p.fs.files[gridPath] != want.text) {
             if (++differing <= 3) {
                 ADD_FAILURE() << page.name << " of area " << page.area << ": " << rows

@@ -61,7 +61,7 @@ class FdReader : public FileReader {
 
 class FdWriter : public FileWriter {
   public:
-    explicit FdWriter(int fd) : fd_(fd) {}
+    FdWriter(int fd, bool durable) : fd_(fd), durable_(durable) {}
     ~FdWriter() override {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -72,7 +72,7 @@ class FdWriter : public FileWriter {
     }
     bool finish() override {
         if (fd_ < 0) return false;
-        bool ok = ok_ && ::fsync(fd_) == 0;
+        bool ok = ok_ && (!durable_ || ::fsync(fd_) == 0);
         ok = ::close(fd_) == 0 && ok;
         fd_ = -1;
         return ok;
@@ -80,6 +80,7 @@ class FdWriter : public FileWriter {
 
   private:
     int fd_;
+    bool durable_;
     bool ok_ = true;
 };
 
@@ -190,10 +191,20 @@ std::unique_ptr<FileReader> PosixFileSystem::openReader(const std::string& path)
     return std::make_unique<FdReader>(fd);
 }
 
-std::unique_ptr<FileWriter> PosixFileSystem::createDurableWriter(const std::string& path) {
+namespace {
+std::unique_ptr<FileWriter> CreateFdWriter(const std::string& path, bool durable) {
     int fd = ::open(ToPosixPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return nullptr;
-    return std::make_unique<FdWriter>(fd);
+    return std::make_unique<FdWriter>(fd, durable);
+}
+}  // namespace
+
+std::unique_ptr<FileWriter> PosixFileSystem::createDurableWriter(const std::string& path) {
+    return CreateFdWriter(path, true);
+}
+
+std::unique_ptr<FileWriter> PosixFileSystem::createWriter(const std::string& path) {
+    return CreateFdWriter(path, false);
 }
 
 }  // namespace kestrel::platform

@@ -26,6 +26,7 @@ class PosixFileSystem : public FileSystem {
     bool appendFile(const std::string& path, const std::string& data) override;
     std::unique_ptr<FileReader> openReader(const std::string& path) override;
     std::unique_ptr<FileWriter> createDurableWriter(const std::string& path) override;
+    std::unique_ptr<FileWriter> createWriter(const std::string& path) override;
 };
 
 class PosixClock : public Clock {

@@ -76,20 +76,21 @@ class Win32FileReader : public FileReader {
     FileHandle file_;
 };
 
-class Win32DurableWriter : public FileWriter {
+class Win32Writer : public FileWriter {
   public:
-    explicit Win32DurableWriter(HANDLE h) : file_(h) {}
+    Win32Writer(HANDLE h, bool durable) : file_(h), durable_(durable) {}
     bool write(std::string_view data) override {
         ok_ = ok_ && WriteAll(file_.get(), data);
         return ok_;
     }
     bool finish() override {
-        ok_ = ok_ && FlushFileBuffers(file_.get());
+        ok_ = ok_ && (!durable_ || FlushFileBuffers(file_.get()));
         return file_.close() && ok_;
     }
 
   private:
     FileHandle file_;
+    bool durable_;
     bool ok_ = true;
 };
 
@@ -155,19 +156,25 @@ bool Win32FileSystem::readFile(const std::string& path, std::string& data) {
     data.clear();
     FileHandle file(OpenForRead(path));
     if (!file.valid()) return false;
+    // Read straight into data, asking for one byte more than the file's size: a short read is
+    // the end of the file, so a file that keeps its size takes one ReadFile.
     LARGE_INTEGER size;
-    if (GetFileSizeEx(file.get(), &size)) data.reserve(static_cast<size_t>(size.QuadPart));
-    char buf[65536];
+    size_t want = 65536;
+    if (GetFileSizeEx(file.get(), &size) && size.QuadPart < (1LL << 30)) {
+        want = static_cast<size_t>(size.QuadPart) + 1;
+    }
     for (;;) {
+        const size_t have = data.size();
+        data.resize(have + want);
         DWORD n = 0;
-        if (!ReadFile(file.get(), buf, sizeof buf, &n, nullptr)) {
+        if (!ReadFile(file.get(), data.data() + have, static_cast<DWORD>(want), &n, nullptr)) {
             data.clear();
             return false;
         }
-        if (n == 0) break;
-        data.append(buf, n);
+        data.resize(have + n);
+        if (n < want) return true;
+        want = 65536;
     }
-    return true;
 }
 
 bool Win32FileSystem::writeFile(const std::string& path, const std::string& data) {
@@ -196,7 +203,13 @@ std::unique_ptr<FileReader> Win32FileSystem::openReader(const std::string& path)
 std::unique_ptr<FileWriter> Win32FileSystem::createDurableWriter(const std::string& path) {
     HANDLE h = OpenForWrite(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32DurableWriter>(h);
+    return std::make_unique<Win32Writer>(h, true);
+}
+
+std::unique_ptr<FileWriter> Win32FileSystem::createWriter(const std::string& path) {
+    HANDLE h = OpenForWrite(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32Writer>(h, false);
 }
 
 }  // namespace kestrel::platform

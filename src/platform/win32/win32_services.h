@@ -25,6 +25,7 @@ class Win32FileSystem : public FileSystem {
     bool appendFile(const std::string& path, const std::string& data) override;
     std::unique_ptr<FileReader> openReader(const std::string& path) override;
     std::unique_ptr<FileWriter> createDurableWriter(const std::string& path) override;
+    std::unique_ptr<FileWriter> createWriter(const std::string& path) override;
 };
 
 class Win32Clock : public Clock {
