@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "base/error.h"
 #include "parse/html_parser.h"
@@ -21,9 +22,7 @@ bool HasComma(std::string_view cell) {
 }  // namespace
 
 void AppendGridCell(std::string& line, std::string_view cell) {
-    if (cell.size() == 1 && cell[0] != ',' && cell[0] != '"') {
-        line += cell[0];  // a covered position or an empty plain cell
-    } else if (HasComma(cell)) {
+    if (HasComma(cell)) {
         line += '"';
         for (char c : cell) {
             if (c == '"') line += '"';  // doubled inside quotes
@@ -40,10 +39,28 @@ void AppendGridCell(std::string& line, std::string_view cell) {
 
 namespace {
 void AppendGridLine(std::string& out, const ListingGrid& grid, long long row) {
-    for (int c = 0; c < ListingGrid::kColumns; ++c) {
-        std::string_view cell = grid.At(c, row);
+    // Most lines have no cell that needs quotes or a blank first: those are copied in one go.
+    size_t length = 0;
+    int cells = 0;
+    bool plain = true;
+    for (; cells < ListingGrid::kColumns; ++cells) {
+        const std::string_view cell = grid.At(cells, row);
         if (cell.empty()) break;
-        AppendGridCell(out, cell);
+        plain = plain && cell.front() != '"' && !HasComma(cell);
+        length += cell.size() + 1;
+    }
+    if (!plain) {
+        for (int c = 0; c < cells; ++c) AppendGridCell(out, grid.At(c, row));
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + length);
+    char* w = out.data() + at;
+    for (int c = 0; c < cells; ++c) {
+        const std::string_view cell = grid.At(c, row);
+        std::memcpy(w, cell.data(), cell.size());
+        w += cell.size();
+        *w++ = ',';
     }
 }
 }  // namespace

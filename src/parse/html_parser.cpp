@@ -140,113 +140,13 @@ THTMLScanner::THTMLScanner(std::string_view page)
       lastLineEnded_(!page.empty() && (page.back() == '\r' || page.back() == '\n')),
       textStart_(pos_) {}
 
-namespace {
-
-constexpr std::array<unsigned char, 256> MakeAttrClasses() {
-    std::array<unsigned char, 256> t{};
-    t[' '] = html_detail::kAttrBlank;
-    t['"'] = html_detail::kAttrQuote;
-    t['='] = html_detail::kAttrEquals;
-    return t;
-}
-
-// Bytes that end or mark something inside a tag, and in text.
-enum : unsigned char { kPlain, kTagEnd, kDropped, kBlank, kTagStart };
-
-constexpr std::array<unsigned char, 256> MakeTagClasses() {
-    std::array<unsigned char, 256> t{};
-    t['>'] = kTagEnd;
-    t['<'] = t['\r'] = t['\n'] = kDropped;
-    t[' '] = kBlank;
-    return t;
-}
-constexpr std::array<unsigned char, 256> kTagClasses = MakeTagClasses();
-
-constexpr std::array<unsigned char, 256> MakeTextClasses() {
-    std::array<unsigned char, 256> t{};
-    t['>'] = kTagEnd;
-    t['<'] = kTagStart;
-    return t;
-}
-constexpr std::array<unsigned char, 256> kTextClasses = MakeTextClasses();
-
-unsigned char ClassOf(const std::array<unsigned char, 256>& classes, char c) {
-    return classes[static_cast<unsigned char>(c)];
-}
-
-}  // namespace
-
-namespace html_detail {
-constinit const std::array<unsigned char, 256> kAttrClasses = MakeAttrClasses();
-}  // namespace html_detail
-
-// The tag's bytes lie from begin to end; filter: a '<' or a line end is among them.
-void THTMLScanner::setTag(const char* begin, const char* end, const char* nameEnd, bool filter) {
-    if (!filter) {
-        tag_.RawText = std::string_view(begin, static_cast<size_t>(end - begin));
-        tag_.Name = std::string_view(begin, static_cast<size_t>(nameEnd - begin));
-        return;
-    }
+// The rare tag that holds a '<' or a line end: copied without them.
+void THTMLScanner::setFilteredTag(const char* begin, const char* end) {
     tagBuffer_.clear();
     for (const char* p = begin; p < end; ++p) {
         if (*p != '<' && *p != '\r' && *p != '\n') tagBuffer_.push_back(*p);
     }
     tag_ = THTMLTagView::Of(tagBuffer_);
-}
-
-THTMLScanner::Token THTMLScanner::Next() {
-    while (!done_) {
-        if (inTag_) {
-            const char* p = pos_;
-            const char* nameEnd = nullptr;
-            bool filter = false;
-            for (; p < end_; ++p) {
-                const unsigned char k = ClassOf(kTagClasses, *p);
-                if (k == kPlain) continue;
-                if (k == kTagEnd) break;
-                if (k == kDropped) {
-                    filter = true;
-                } else if (!nameEnd) {
-                    nameEnd = p;
-                }
-            }
-            setTag(pos_, p, nameEnd ? nameEnd : p, filter);
-            if (p == end_) {
-                // A tag left open at the end counts when it holds anything.
-                done_ = true;
-                pos_ = end_;
-                return tag_.RawText.empty() ? Token::End : Token::Tag;
-            }
-            pos_ = p + 1;
-            inTag_ = false;
-            textStart_ = pos_;
-            textHasGt_ = false;
-            return Token::Tag;
-        }
-        const char* p = pos_;
-        while (p < end_ && ClassOf(kTextClasses, *p) == kPlain) ++p;
-        if (p < end_ && *p == '>') {
-            // A '>' in text is an empty tag there; the text goes on around it.
-            textHasGt_ = true;
-            pos_ = p + 1;
-            tag_ = THTMLTagView{};
-            return Token::Tag;
-        }
-        textEnd_ = p;
-        textAtEnd_ = p == end_;
-        if (textAtEnd_) {
-            done_ = true;
-            pos_ = end_;
-        } else {
-            pos_ = p + 1;
-            inTag_ = true;
-        }
-        const char* b = textStart_;
-        while (b < textEnd_ && (*b == '\r' || *b == '\n' || *b == '>')) ++b;
-        textBegin_ = b;
-        if (b < textEnd_) return Token::Text;
-    }
-    return Token::End;
 }
 
 // The text's bytes as collected, each line end one LF, into sink.
@@ -269,12 +169,9 @@ void THTMLScanner::rawBytes(Sink&& sink) const {
 std::string_view THTMLScanner::Text() {
     const char* b = textBegin_;
     const char* e = textEnd_;
-    bool plain = !textHasGt_ && !textAtEnd_;
-    for (const char* p = b; plain && p < e; ++p) {
-        const char c = *p;
-        plain = c != '&' && c != '\r' && c != '\n' && !(c == ' ' && p + 1 < e && p[1] == ' ');
+    if (!textHasGt_ && !textAtEnd_ && !textWork_) {
+        return std::string_view(b, static_cast<size_t>(e - b));
     }
-    if (plain) return std::string_view(b, static_cast<size_t>(e - b));
     textBuffer_.clear();
     TextDecoder decoder(textBuffer_);
     rawBytes([&decoder](char c) { decoder.push(c); });
@@ -299,12 +196,7 @@ void THTMLTag::SetRawText(std::string_view text) {
     Params.clear();
     const THTMLTagView tag = THTMLTagView::Of(RawText);
     Name = UpperAscii(tag.Name);
-    tag.ForEachParam([this](const THTMLParamView& p) {
-        THTMLParam& param = Params.emplace_back();
-        param.Name = UpperAscii(p.Name);
-        param.Value.assign(p.Value);
-        param.RawText.assign(p.RawText);
-    });
+    tag.ForEachParam([this](std::string_view raw) { Params.emplace_back().SetRawText(raw); });
 }
 
 void THTMLText::SetRawText(std::string_view text) {

@@ -20,13 +20,74 @@ namespace kestrel {
 // Whether `s` equals `upper` (upper-case ASCII) when a to z in `s` are upper-cased.
 bool EqualsUpperAscii(std::string_view s, std::string_view upper);
 
+namespace html_detail {
+
+// A table of byte classes, 0 for the bytes a loop passes over.
+using ByteClasses = std::array<unsigned char, 256>;
+
+constexpr unsigned char ClassOf(const ByteClasses& classes, char c) {
+    return classes[static_cast<unsigned char>(c)];
+}
+
+// The first byte from p on whose class is not 0, or end. Four bytes a step while all four are
+// of class 0: most runs are short, and one test per step costs less than one per byte.
+inline const char* SkipPlain(const ByteClasses& classes, const char* p, const char* end) {
+    while (end - p >= 4 && (ClassOf(classes, p[0]) | ClassOf(classes, p[1]) |
+                            ClassOf(classes, p[2]) | ClassOf(classes, p[3])) == 0) {
+        p += 4;
+    }
+    while (p < end && ClassOf(classes, *p) == 0) ++p;
+    return p;
+}
+
+// Bytes that matter when a tag is cut into attributes.
+enum : unsigned char { kAttrPlain, kAttrBlank, kAttrQuote };
+inline constexpr ByteClasses kAttrClasses = [] {
+    ByteClasses t{};
+    t[' '] = kAttrBlank;
+    t['"'] = kAttrQuote;
+    return t;
+}();
+
+// Bytes that end or mark something inside a tag, and in text.
+enum : unsigned char { kPlain, kTagEnd, kDropped, kBlank, kTagStart };
+
+// In a tag, up to the end of its name, and after it (where blanks do not matter).
+constexpr ByteClasses MakeTagClasses(bool blank) {
+    ByteClasses t{};
+    t['>'] = kTagEnd;
+    t['<'] = t['\r'] = t['\n'] = kDropped;
+    if (blank) t[' '] = kBlank;
+    return t;
+}
+inline constexpr ByteClasses kTagNameClasses = MakeTagClasses(true);
+inline constexpr ByteClasses kTagClasses = MakeTagClasses(false);
+
+// In text: the two that end it, and those that may make work for Text().
+inline constexpr ByteClasses kTextClasses = [] {
+    ByteClasses t{};
+    t['>'] = kTagEnd;
+    t['<'] = kTagStart;
+    t['&'] = t['\r'] = t['\n'] = t[' '] = kBlank;
+    return t;
+}();
+
+// Each byte with a to z upper-cased.
+inline constexpr ByteClasses kUpper = [] {
+    ByteClasses t{};
+    for (unsigned c = 0; c < 256; ++c) {
+        t[c] = static_cast<unsigned char>(c - 'a' < 26u ? c - 'a' + 'A' : c);
+    }
+    return t;
+}();
+
+}  // namespace html_detail
+
 // Up to 7 bytes of a name, a to z upper-cased, with its length, as one number: names compare
 // without case in one comparison. 0 for a longer name (no packed name is 0).
 constexpr uint64_t PackUpperName(std::string_view s) {
     auto byte = [s](size_t i) -> uint64_t {
-        unsigned c = static_cast<unsigned char>(s[i]);
-        if (c - 'a' < 26u) c -= 'a' - 'A';
-        return static_cast<uint64_t>(c) << (8 * i);
+        return static_cast<uint64_t>(html_detail::ClassOf(html_detail::kUpper, s[i])) << (8 * i);
     };
     uint64_t v = static_cast<uint64_t>(s.size()) << 56;
     switch (s.size()) {
@@ -68,6 +129,22 @@ struct THTMLParamView {
     bool NameIs(std::string_view upper) const { return EqualsUpperAscii(Name, upper); }
 };
 
+// When the attribute written `raw` is named `upper` (upper-case, compared without case): true,
+// and value is its Value. Cheaper than THTMLParamView::Of for a caller that looks for one name.
+inline bool ParamNamed(std::string_view raw, std::string_view upper, std::string_view& value) {
+    const size_t n = upper.size();
+    if (raw.size() < n || (raw.size() > n && raw[n] != '=')) return false;
+    const std::string_view name = raw.substr(0, n);
+    if (n <= 7 ? PackUpperName(name) != PackUpperName(upper) : !EqualsUpperAscii(name, upper)) {
+        return false;
+    }
+    value = raw.size() == n ? std::string_view() : raw.substr(n + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+    }
+    return true;
+}
+
 // A tag: what stood between "<" and ">" with line ends (and any "<") taken out.
 struct THTMLTagView {
     std::string_view RawText;
@@ -76,8 +153,9 @@ struct THTMLTagView {
     static THTMLTagView Of(std::string_view raw) { return {raw, raw.substr(0, raw.find(' '))}; }
     bool NameIs(std::string_view upper) const { return EqualsUpperAscii(Name, upper); }
     bool HasParams() const;
-    // Calls f(const THTMLParamView&) for each attribute in order. Attributes are cut at blanks
-    // outside double quotes; single quotes group nothing; runs of blanks give no attribute.
+    // Calls f(std::string_view) with the text of each attribute in order, as written. Attributes
+    // are cut at blanks outside double quotes; single quotes group nothing; runs of blanks give
+    // no attribute.
     template <typename F>
     void ForEachParam(F&& f) const;
 };
@@ -102,7 +180,7 @@ class THTMLScanner {
     std::string RawText() const;
 
   private:
-    void setTag(const char* begin, const char* end, const char* nameEnd, bool filter);
+    void setFilteredTag(const char* begin, const char* end);
     template <typename Sink>
     void rawBytes(Sink&& sink) const;
 
@@ -121,6 +199,7 @@ class THTMLScanner {
     const char* textEnd_ = nullptr;
     bool textHasGt_ = false;
     bool textAtEnd_ = false;  // flushed by the end of the page
+    bool textWork_ = false;   // it holds a reference, a line end or two blanks in a row
     std::string textBuffer_;
 };
 
@@ -163,13 +242,6 @@ class THTMLParser {
 // raw text; the result is appended to out.
 void DecodeHTMLText(std::string_view raw, std::string& out);
 
-namespace html_detail {
-// Bytes that matter when a tag is cut into attributes.
-enum : unsigned char { kAttrPlain, kAttrBlank, kAttrQuote, kAttrEquals };
-extern const std::array<unsigned char, 256> kAttrClasses;
-inline unsigned char AttrClass(char c) { return kAttrClasses[static_cast<unsigned char>(c)]; }
-}  // namespace html_detail
-
 template <typename F>
 void THTMLTagView::ForEachParam(F&& f) const {
     using namespace html_detail;
@@ -178,35 +250,87 @@ void THTMLTagView::ForEachParam(F&& f) const {
     while (p < end) {
         // Blanks inside double quotes belong to the attribute.
         const char* const start = p;
-        const char* eq = nullptr;
         bool quoted = false;
-        for (; p < end; ++p) {
-            const unsigned char k = AttrClass(*p);
-            if (k == kAttrPlain) continue;
-            if (k == kAttrBlank) {
-                if (!quoted) break;
-            } else if (k == kAttrQuote) {
-                quoted = !quoted;
-            } else if (!eq) {
-                eq = p;
-            }
+        for (;; ++p) {
+            p = SkipPlain(kAttrClasses, p, end);
+            if (p == end || (*p == ' ' && !quoted)) break;
+            if (*p == '"') quoted = !quoted;
         }
-        if (p > start) {
-            THTMLParamView param;
-            param.RawText = std::string_view(start, static_cast<size_t>(p - start));
-            if (eq) {
-                param.Name = std::string_view(start, static_cast<size_t>(eq - start));
-                const char* v = eq + 1;
-                const char* vEnd = p;
-                if (vEnd - v >= 2 && *v == '"' && vEnd[-1] == '"') ++v, --vEnd;
-                param.Value = std::string_view(v, static_cast<size_t>(vEnd - v));
-            } else {
-                param.Name = param.RawText;
-            }
-            f(static_cast<const THTMLParamView&>(param));
-        }
+        if (p > start) f(std::string_view(start, static_cast<size_t>(p - start)));
         if (p < end) ++p;  // the blank that ended it
     }
+}
+
+// Inline: it runs once per token, and most tokens are a few bytes long.
+inline THTMLScanner::Token THTMLScanner::Next() {
+    using namespace html_detail;
+    while (!done_) {
+        if (inTag_) {
+            const char* p = pos_;
+            const char* nameEnd = nullptr;
+            bool filter = false;
+            for (;; ++p) {
+                const ByteClasses& classes = nameEnd ? kTagClasses : kTagNameClasses;
+                p = SkipPlain(classes, p, end_);
+                if (p == end_) break;
+                const unsigned char k = ClassOf(classes, *p);
+                if (k == kTagEnd) break;
+                if (k == kDropped) {
+                    filter = true;
+                } else {
+                    nameEnd = p;
+                }
+            }
+            if (filter) {
+                setFilteredTag(pos_, p);
+            } else {
+                tag_.RawText = std::string_view(pos_, static_cast<size_t>(p - pos_));
+                tag_.Name =
+                    std::string_view(pos_, static_cast<size_t>((nameEnd ? nameEnd : p) - pos_));
+            }
+            if (p == end_) {
+                // A tag left open at the end counts when it holds anything.
+                done_ = true;
+                pos_ = end_;
+                return tag_.RawText.empty() ? Token::End : Token::Tag;
+            }
+            pos_ = p + 1;
+            inTag_ = false;
+            textStart_ = pos_;
+            textHasGt_ = false;
+            textWork_ = false;
+            return Token::Tag;
+        }
+        // A reference, a line end or two blanks make Text() do work.
+        const char* p = pos_;
+        for (;; ++p) {
+            p = SkipPlain(kTextClasses, p, end_);
+            if (p == end_ || ClassOf(kTextClasses, *p) != kBlank) break;
+            if (*p != ' ' || (p + 1 < end_ && p[1] == ' ')) textWork_ = true;
+        }
+        if (p < end_ && *p == '>') {
+            // A '>' in text is an empty tag there; the text goes on around it.
+            textHasGt_ = true;
+            pos_ = p + 1;
+            tag_ = THTMLTagView{};
+            return Token::Tag;
+        }
+        textEnd_ = p;
+        textAtEnd_ = p == end_;
+        if (textAtEnd_) {
+            done_ = true;
+            pos_ = end_;
+        } else {
+            pos_ = p + 1;
+            inTag_ = true;
+        }
+        // Line ends before the text's first other byte are not part of it.
+        const char* b = textStart_;
+        while (b < textEnd_ && (*b == '\r' || *b == '\n' || *b == '>')) ++b;
+        textBegin_ = b;
+        if (b < textEnd_) return Token::Text;
+    }
+    return Token::End;
 }
 
 }  // namespace kestrel

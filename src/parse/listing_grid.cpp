@@ -186,18 +186,16 @@ void ListingGrid::Tag(const THTMLTagView& tag) {
             return;
         case PackUpperName("A"):
             if (!InCell) return;
-            tag.ForEachParam([this](const THTMLParamView& p) {
-                if (p.Name.size() == 4 && PackUpperName(p.Name) == PackUpperName("HREF")) {
-                    takeLink(p.Value);
-                }
+            tag.ForEachParam([this](std::string_view raw) {
+                std::string_view value;
+                if (ParamNamed(raw, "HREF", value)) takeLink(value);
             });
             return;
         case PackUpperName("IMG"):
             if (!InCell) return;
-            tag.ForEachParam([this](const THTMLParamView& p) {
-                if (p.Name.size() == 3 && PackUpperName(p.Name) == PackUpperName("SRC")) {
-                    takeImage(p.Value);
-                }
+            tag.ForEachParam([this](std::string_view raw) {
+                std::string_view value;
+                if (ParamNamed(raw, "SRC", value)) takeImage(value);
             });
             return;
         case PackUpperName("TR"):
@@ -231,11 +229,17 @@ void ListingGrid::readSpans(const THTMLTagView& tag) {
         return;
     }
     // A span the tag does not name keeps its value from the cell before.
-    tag.ForEachParam([this](const THTMLParamView& p) {
-        if (p.Name.size() != 7) return;
-        const uint64_t name = PackUpperName(p.Name);
-        if (name == PackUpperName("ROWSPAN")) RowSpan = SpanValue(p.Value);
-        if (name == PackUpperName("COLSPAN")) ColSpan = SpanValue(p.Value);
+    tag.ForEachParam([this](std::string_view raw) {
+        // Both names are 7 bytes long: the attribute is 7 bytes, or 7 and an "=".
+        if (raw.size() < 7 || (raw.size() > 7 && raw[7] != '=')) return;
+        const uint64_t name = PackUpperName(raw.substr(0, 7));
+        int* span = name == PackUpperName("ROWSPAN")   ? &RowSpan
+                    : name == PackUpperName("COLSPAN") ? &ColSpan
+                                                       : nullptr;
+        if (!span) return;
+        std::string_view value;
+        ParamNamed(raw, name == PackUpperName("ROWSPAN") ? "ROWSPAN" : "COLSPAN", value);
+        *span = SpanValue(value);
     });
 }
 
@@ -293,10 +297,34 @@ void ListingGrid::takeLink(std::string_view href) {
     }
 }
 
+// Every marker's file name begins with "/": the markers a value contains are found at its
+// slashes that start a character, in one pass, and the first of the table among them applies.
 void ListingGrid::takeImage(std::string_view src) {
+    static_assert([] {
+        for (const ImageMarker& m : kImageMarkers) {
+            if (m.src.empty() || m.src[0] != '/') return false;
+        }
+        return true;
+    }());
+    std::array<bool, kImageMarkers.size()> contained = {};
+    size_t boundary = 0;  // a character start at or before the slash
+    for (size_t slash = src.find('/'); slash != std::string_view::npos;
+         slash = src.find('/', slash + 1)) {
+        while (boundary < slash) {
+            boundary += IsLeadByte(static_cast<unsigned char>(src[boundary])) ? 2 : 1;
+        }
+        if (boundary != slash) continue;  // the second byte of a character
+        const std::string_view rest = src.substr(slash);
+        for (size_t i = 0; i < kImageMarkers.size(); ++i) {
+            const std::string_view m = kImageMarkers[i].src;
+            if (rest.size() >= m.size() && rest[1] == m[1] && rest.starts_with(m)) {
+                contained[i] = true;
+            }
+        }
+    }
     for (size_t i = 0; i < kImageMarkers.size(); ++i) {
         const ImageMarker& m = kImageMarkers[i];
-        if (!ContainsWholeChars(src, m.src)) continue;
+        if (!contained[i]) continue;
         if (m.once && markerSeen_[i]) continue;
         appendBold(m.marker);
         return;
