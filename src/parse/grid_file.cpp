@@ -71,53 +71,82 @@ std::string GridLine(const ListingGrid& grid, long long row) {
     return line;
 }
 
-// One attempt at creating the file; the whole file then goes out in one write.
-void GridFileWriter::writeGrid(const std::string& gridPath) {
-    const std::unique_ptr<platform::FileWriter> file = platform::Fs().createWriter(gridPath);
-    if (!file) return;
+OpenGridFile::~OpenGridFile() {
+    file_.reset();
+    platform::Fs().removeFile(path_);  // also one an earlier run left
+}
+
+bool OpenGridFile::open() {
+    if (!file_) file_ = platform::Fs().createScratch(path_);
+    return file_ != nullptr;
+}
+
+bool OpenGridFile::rewrite(std::string_view text) { return file_ && file_->rewrite(text); }
+
+bool OpenGridFile::read(std::string& text) {
+    text.clear();
+    return file_ && file_->readAll(text);
+}
+
+// The grid as the file's text, into file_.
+void GridFileWriter::layOutFile() {
     file_.clear();
     for (long long r = 0; r <= grid_.Rows(); ++r) {
         AppendGridLine(file_, grid_, r);
         file_ += "\r\n";
         platform::Ui().pump();
     }
-    const bool written = file->write(file_);
-    if (!file->finish() || !written) {
-        throw KestrelError(FileErrorText(FileAction::Write, gridPath));
-    }
 }
 
-int GridFileWriter::collectRows(const std::string& pagePath, const std::string& gridPath) {
-    if (!platform::Fs().readFile(pagePath, page_)) {
-        throw KestrelError(FileErrorText(FileAction::Open, pagePath));
-    }
-    std::string_view bytes = page_;
-    bytes = bytes.substr(0, bytes.find('\0'));  // a NUL byte ends the text
-    THTMLScanner scanner(bytes);
-    platform::Dispatcher& ui = platform::Ui();
-    for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End;) {
-        if (t == THTMLScanner::Token::Tag) {
-            grid_.Tag(scanner.Tag());
-        } else if (grid_.WantsText()) {
-            grid_.Text(scanner.Text());  // decoded only where the grid keeps it
-        }
-        ui.pump();
-    }
-    if (grid_.Rows() > 0) writeGrid(gridPath);
-    return static_cast<int>(std::min<long long>(grid_.Rows(), INT32_MAX));
-}
-
-int GridFileWriter::Write(const std::string& PagePath, const std::string& GridPath) {
+// Reads the page and lays out its grid; when it has rows, output(file text) writes them.
+template <typename Output>
+int GridFileWriter::write(const std::string& pagePath, Output&& output) {
     grid_.Clear();
-    int rows = 0;
     try {
-        rows = collectRows(PagePath, GridPath);
+        if (!platform::Fs().readFile(pagePath, page_)) {
+            throw KestrelError(FileErrorText(FileAction::Open, pagePath));
+        }
+        std::string_view bytes = page_;
+        bytes = bytes.substr(0, bytes.find('\0'));  // a NUL byte ends the text
+        THTMLScanner scanner(bytes);
+        platform::Dispatcher& ui = platform::Ui();
+        for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End;) {
+            if (t == THTMLScanner::Token::Tag) {
+                grid_.Tag(scanner.Tag());
+            } else if (grid_.WantsText()) {
+                grid_.Text(scanner.Text());  // decoded only where the grid keeps it
+            }
+            ui.pump();
+        }
+        if (grid_.Rows() > 0) output();
     } catch (...) {
-        if (grid_.Rows() == 0) platform::Fs().removeFile(PagePath);
+        if (grid_.Rows() == 0) platform::Fs().removeFile(pagePath);
         throw;
     }
-    if (rows == 0) platform::Fs().removeFile(PagePath);
+    const int rows = static_cast<int>(std::min<long long>(grid_.Rows(), INT32_MAX));
+    if (rows == 0) platform::Fs().removeFile(pagePath);
     return rows;
+}
+
+// One attempt at creating the file; the whole file then goes out in one write.
+int GridFileWriter::Write(const std::string& PagePath, const std::string& GridPath) {
+    return write(PagePath, [&] {
+        const std::unique_ptr<platform::FileWriter> file = platform::Fs().createWriter(GridPath);
+        if (!file) return;
+        layOutFile();
+        const bool written = file->write(file_);
+        if (!file->finish() || !written) {
+            throw KestrelError(FileErrorText(FileAction::Write, GridPath));
+        }
+    });
+}
+
+int GridFileWriter::Write(const std::string& PagePath, OpenGridFile& Grid) {
+    return write(PagePath, [&] {
+        if (!Grid.open()) return;
+        layOutFile();
+        if (!Grid.rewrite(file_)) throw KestrelError(FileErrorText(FileAction::Write, Grid.path()));
+    });
 }
 
 int WriteGridFile(const std::string& PagePath, const std::string& GridPath) {

@@ -94,6 +94,50 @@ class Win32Writer : public FileWriter {
     bool ok_ = true;
 };
 
+bool Rewind(HANDLE h) {
+    LARGE_INTEGER zero = {};
+    return SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) != 0;
+}
+
+// The handle's file from its start into data: one ReadFile for a file that keeps its size (a
+// short read is the end of the file).
+bool ReadToEnd(HANDLE h, std::string& data) {
+    data.clear();
+    LARGE_INTEGER size;
+    size_t want = 65536;
+    if (GetFileSizeEx(h, &size) && size.QuadPart < (1LL << 30)) {
+        want = static_cast<size_t>(size.QuadPart) + 1;
+    }
+    for (;;) {
+        const size_t have = data.size();
+        data.resize(have + want);
+        DWORD n = 0;
+        if (!ReadFile(h, data.data() + have, static_cast<DWORD>(want), &n, nullptr)) {
+            data.clear();
+            return false;
+        }
+        data.resize(have + n);
+        if (n < want) return true;
+        want = 65536;
+    }
+}
+
+// Reads and writes go to the open handle: no round trip to open or create the file again.
+class Win32ScratchFile : public ScratchFile {
+  public:
+    explicit Win32ScratchFile(HANDLE h) : file_(h) {}
+    bool rewrite(std::string_view data) override {
+        return Rewind(file_.get()) && WriteAll(file_.get(), data) && SetEndOfFile(file_.get());
+    }
+    bool readAll(std::string& data) override {
+        if (!Rewind(file_.get())) return false;
+        return ReadToEnd(file_.get(), data);
+    }
+
+  private:
+    FileHandle file_;
+};
+
 DWORD Attributes(const std::string& path) { return GetFileAttributesW(ToWide(path).c_str()); }
 
 TDateTime LocalTimeOf(const FILETIME& utc) {
@@ -156,25 +200,7 @@ bool Win32FileSystem::readFile(const std::string& path, std::string& data) {
     data.clear();
     FileHandle file(OpenForRead(path));
     if (!file.valid()) return false;
-    // Read straight into data, asking for one byte more than the file's size: a short read is
-    // the end of the file, so a file that keeps its size takes one ReadFile.
-    LARGE_INTEGER size;
-    size_t want = 65536;
-    if (GetFileSizeEx(file.get(), &size) && size.QuadPart < (1LL << 30)) {
-        want = static_cast<size_t>(size.QuadPart) + 1;
-    }
-    for (;;) {
-        const size_t have = data.size();
-        data.resize(have + want);
-        DWORD n = 0;
-        if (!ReadFile(file.get(), data.data() + have, static_cast<DWORD>(want), &n, nullptr)) {
-            data.clear();
-            return false;
-        }
-        data.resize(have + n);
-        if (n < want) return true;
-        want = 65536;
-    }
+    return ReadToEnd(file.get(), data);
 }
 
 bool Win32FileSystem::writeFile(const std::string& path, const std::string& data) {
@@ -210,6 +236,12 @@ std::unique_ptr<FileWriter> Win32FileSystem::createWriter(const std::string& pat
     HANDLE h = OpenForWrite(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<Win32Writer>(h, false);
+}
+
+std::unique_ptr<ScratchFile> Win32FileSystem::createScratch(const std::string& path) {
+    HANDLE h = OpenForWrite(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32ScratchFile>(h);
 }
 
 }  // namespace kestrel::platform
