@@ -16,14 +16,27 @@ struct Programme {
     TDateTime start = 0, end = 0;
 };
 
-Programme ReadProgramme(const ProgrammeTable& t) {
+// The fields the finishing reads and writes, looked up once (a lookup by name compares names).
+struct Fields {
+    explicit Fields(const ProgrammeTable& t)
+        : start(t.Field("StartDateTime")),
+          channel(t.Field("TVChannel")),
+          end(t.Field("EndDateTime")),
+          title(t.Field("Title")),
+          memo(t.Field("Memo")),
+          url(t.Field("url")),
+          flag(t.Field("flag")) {}
+    const TField &start, &channel, &end, &title, &memo, &url, &flag;
+};
+
+Programme ReadProgramme(const ProgrammeTable& t, const Fields& f) {
     Programme p;
-    p.channel = t.ReadText("TVChannel");
-    p.title = t.ReadText("Title");
-    p.memo = t.ReadText("Memo");
-    p.url = t.ReadText("url");
-    p.start = t.ReadDateTime("StartDateTime");
-    p.end = t.ReadDateTime("EndDateTime");
+    p.channel = t.ReadText(f.channel);
+    p.title = t.ReadText(f.title);
+    p.memo = t.ReadText(f.memo);
+    p.url = t.ReadText(f.url);
+    p.start = t.ReadDateTime(f.start);
+    p.end = t.ReadDateTime(f.end);
     return p;
 }
 
@@ -43,15 +56,15 @@ TDateTime EndFromMemo(const Programme& p) {
     return end;
 }
 
-void Write(ProgrammeTable& area, const Programme& p, TDateTime end) {
+void Write(ProgrammeTable& area, const Fields& f, const Programme& p, TDateTime end) {
     area.AppendRecord();
-    area.WriteDateTime("StartDateTime", p.start);
-    area.WriteText("TVChannel", p.channel);
-    area.WriteDateTime("EndDateTime", end);
-    area.WriteText("Title", p.title);
-    area.WriteText("Memo", p.memo);
-    area.WriteText("url", p.url);
-    area.WriteInteger("flag", 0);
+    area.WriteDateTime(f.start, p.start);
+    area.WriteText(f.channel, p.channel);
+    area.WriteDateTime(f.end, end);
+    area.WriteText(f.title, p.title);
+    area.WriteText(f.memo, p.memo);
+    area.WriteText(f.url, p.url);
+    area.WriteInteger(f.flag, 0);
     area.PostRecord();
 }
 
@@ -59,6 +72,7 @@ void Write(ProgrammeTable& area, const Programme& p, TDateTime end) {
 
 void FinishArea(ProgrammeTable& parsed, ProgrammeTable& area,
                 const std::vector<std::string>& Channels) {
+    const Fields in(parsed), out(area);
     parsed.SortByField("StartDateTime");
     for (const std::string& name : Channels) {
         // The records hold the name as the field stores it, cut to its size.
@@ -66,23 +80,23 @@ void FinishArea(ProgrammeTable& parsed, ProgrammeTable& area,
         parsed.SetFiltered(true);
         parsed.MoveFirst();
         if (parsed.AtEnd()) continue;
-        Programme pending = ReadProgramme(parsed);
+        Programme pending = ReadProgramme(parsed, in);
         for (parsed.MoveNext(); !parsed.AtEnd(); parsed.MoveNext()) {
-            const TDateTime start = parsed.ReadDateTime("StartDateTime");
+            const TDateTime start = parsed.ReadDateTime(in.start);
             if (start != pending.start) {
-                Write(area, pending, pending.end != 0 ? pending.end : start);
-                pending = ReadProgramme(parsed);
+                Write(area, out, pending, pending.end != 0 ? pending.end : start);
+                pending = ReadProgramme(parsed, in);
             } else {
                 // One programme listed again: keep the longest texts and the last end given.
-                TakeLonger(pending.title, parsed.ReadText("Title"));
-                TakeLonger(pending.memo, parsed.ReadText("Memo"));
-                const TDateTime end = parsed.ReadDateTime("EndDateTime");
+                TakeLonger(pending.title, parsed.ReadText(in.title));
+                TakeLonger(pending.memo, parsed.ReadText(in.memo));
+                const TDateTime end = parsed.ReadDateTime(in.end);
                 if (end != 0) pending.end = end;
-                TakeLonger(pending.url, parsed.ReadText("url"));
+                TakeLonger(pending.url, parsed.ReadText(in.url));
             }
             platform::Ui().pump();
         }
-        Write(area, pending, pending.end != 0 ? pending.end : EndFromMemo(pending));
+        Write(area, out, pending, pending.end != 0 ? pending.end : EndFromMemo(pending));
     }
     parsed.SetFiltered(false);
     parsed.ClearFieldFilter();

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/sjis.h"
 #include "platform/win32/win32_services.h"
@@ -122,12 +123,22 @@ bool ReadToEnd(HANDLE h, std::string& data) {
     }
 }
 
-// Reads and writes go to the open handle: no round trip to open or create the file again.
+// Reads and writes go to the open handle: no round trip to open or create the file again. The
+// end is set only when the file shrinks (under Wine that is a round trip to the server).
 class Win32ScratchFile : public ScratchFile {
   public:
     explicit Win32ScratchFile(HANDLE h) : file_(h) {}
     bool rewrite(std::string_view data) override {
-        return Rewind(file_.get()) && WriteAll(file_.get(), data) && SetEndOfFile(file_.get());
+        if (!Rewind(file_.get()) || !WriteAll(file_.get(), data)) {
+            size_ = SIZE_MAX;  // unknown now
+            return false;
+        }
+        if (data.size() < size_ && !SetEndOfFile(file_.get())) {
+            size_ = SIZE_MAX;
+            return false;
+        }
+        size_ = data.size();
+        return true;
     }
     bool readAll(std::string& data) override {
         if (!Rewind(file_.get())) return false;
@@ -136,6 +147,7 @@ class Win32ScratchFile : public ScratchFile {
 
   private:
     FileHandle file_;
+    size_t size_ = 0;  // the file's size, as created empty
 };
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesW(ToWide(path).c_str()); }
