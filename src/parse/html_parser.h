@@ -17,7 +17,9 @@
 
 namespace kestrel {
 
-// Whether `s` equals `upper` (upper-case ASCII) when a to z in `s` are upper-cased.
+// Whether `s` equals `upper`, a text of upper-case ASCII, when a to z in `s` are upper-cased. As
+// `upper` holds no lead byte, neither does a text that matches, so this is UpperAscii(s) == upper
+// (which leaves second bytes alone).
 bool EqualsUpperAscii(std::string_view s, std::string_view upper);
 
 namespace html_detail {
@@ -83,8 +85,9 @@ inline constexpr ByteClasses kUpper = [] {
 
 }  // namespace html_detail
 
-// Up to 7 bytes of a name, a to z upper-cased, with its length, as one number: names compare
-// without case in one comparison. 0 for a longer name (no packed name is 0).
+// Up to 7 bytes of a name, a to z upper-cased, with its length, as one number: a name compares
+// with an ASCII one without case in one comparison (as EqualsUpperAscii). 0 for a longer name
+// (no packed name is 0).
 constexpr uint64_t PackUpperName(std::string_view s) {
     auto byte = [s](size_t i) -> uint64_t {
         return static_cast<uint64_t>(html_detail::ClassOf(html_detail::kUpper, s[i])) << (8 * i);
@@ -129,8 +132,9 @@ struct THTMLParamView {
     bool NameIs(std::string_view upper) const { return EqualsUpperAscii(Name, upper); }
 };
 
-// When the attribute written `raw` is named `upper` (upper-case, compared without case): true,
-// and value is its Value. Cheaper than THTMLParamView::Of for a caller that looks for one name.
+// When the attribute written `raw` is named `upper` (upper-case ASCII, compared without case):
+// true, and value is its Value. Cheaper than THTMLParamView::Of for a caller that looks for one
+// name.
 inline bool ParamNamed(std::string_view raw, std::string_view upper, std::string_view& value) {
     const size_t n = upper.size();
     if (raw.size() < n || (raw.size() > n && raw[n] != '=')) return false;

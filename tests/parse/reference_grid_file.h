@@ -376,9 +376,13 @@ struct GridFile {
     std::string text;  // the grid file's bytes; empty when rows is 0 (no file is written)
 };
 
+inline void LayOut(std::string_view page, Grid& grid) {
+    for (const Token& t : Tokenize(page)) grid.Handle(t);
+}
+
 inline GridFile MakeGridFile(std::string_view page) {
     Grid grid;
-    for (const Token& t : Tokenize(page)) grid.Handle(t);
+    LayOut(page, grid);
     GridFile out;
     out.rows = static_cast<int>(std::min<long long>(grid.Rows(), INT32_MAX));
     if (out.rows == 0) return out;
