@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "app/form_dll.h"
-#include "app/stages.h"
+#include "download/download_listings.h"
 #include "download/stage_fixture.h"
 #include "e2e/child_processes.h"
 #include "platform/services.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 double ProcessCpuSeconds() {
@@ -65,7 +65,7 @@ void Measure(benchmark::State& state, const std::string& rules, int waitMs, int 
         auto run = std::make_unique<Run>(rules, waitMs, timeOut);
         state.ResumeTiming();
         const double cpu0 = ProcessCpuSeconds(), wall0 = WallSeconds();
-        DownloadListings(run->form);
+        DownloadListings(run->form.Run());
         cpu += ProcessCpuSeconds() - cpu0;
         wall += WallSeconds() - wall0;
         pages += run->form.State().FetchedPages.size();
@@ -99,4 +99,4 @@ BENCHMARK(BM_StalledPages)
     ->MeasureProcessCPUTime();
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

@@ -5,9 +5,9 @@
 #include <thread>  // std::chrono without <chrono>
 
 #include "base/datetime.h"
+#include "build/merge_record.h"
 #include "platform/services.h"
 #include "platform/temp_folder.h"
-#include "table/merge_record.h"
 #include "table/programme_format.h"
 #include "table/programme_table.h"
 #include "table/table_settings.h"

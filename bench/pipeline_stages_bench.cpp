@@ -1,7 +1,9 @@
-// The parse stage over one area's 261 listing pages, and the build stage merging that area's
-// records into a data set file of 200,000 records.
+// The parse stage over one area's 261 listing pages, the build stage merging that area's
+// records into a data set file of 200,000 records, and the download stage walking all 47 areas
+// whose pages were all fetched earlier in the run.
 // BM_ParseStage reports pages per second; BM_BuildStage reports merged area records per second
-// (its inverse is the merge time per record, load and save of the data set file included).
+// (its inverse is the merge time per record, load and save of the data set file included);
+// BM_DownloadWalkOverFetchedPages reports pages looked at per second.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,14 +11,17 @@
 #include <fstream>
 
 #include "app/form_dll.h"
-#include "app/stages.h"
-#include "download/area_table.h"
+#include "base/area_table.h"
+#include "build/build_data_sets.h"
+#include "build/merge_record.h"
+#include "download/download_listings.h"
 #include "download/fetch_plan.h"
+#include "parse/parse_listings.h"
 #include "platform/posix/posix_path.h"
 #include "platform/services.h"
+#include "run/host_files.h"
 #include "schedule.h"
 #include "slot_page.h"
-#include "table/merge_record.h"
 #include "table/programme_format.h"
 
 namespace kestrel {
@@ -110,7 +115,7 @@ void BM_ParseStage(benchmark::State& state) {
         state.PauseTiming();
         host.WritePages();
         state.ResumeTiming();
-        ParseListings(form);
+        ParseListings(form.Run());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(host.pages.size()));
     state.SetLabel("items = pages");
@@ -145,7 +150,7 @@ void BM_BuildStage(benchmark::State& state) {
     TFormDLL form(view);
     PrepareForm(form, host);
     host.WritePages();
-    ParseListings(form);
+    ParseListings(form.Run());
     const std::string areaFile = host.process.temp + AreaCodes[kTokyo] + ".dat";
     std::string area;
     platform::Fs().readFile(areaFile, area);
@@ -160,7 +165,7 @@ void BM_BuildStage(benchmark::State& state) {
         platform::Fs().writeFile(dataSet, data);
         platform::Fs().writeFile(areaFile, area);
         state.ResumeTiming();
-        BuildDataSets(form);
+        BuildDataSets(form.Run());
     }
     state.SetItemsProcessed(state.iterations() * areaRecords);
     state.counters["area_records"] = static_cast<double>(areaRecords);
@@ -170,6 +175,35 @@ void BM_BuildStage(benchmark::State& state) {
     state.SetLabel("items = area records merged into 200,000");
 }
 BENCHMARK(BM_BuildStage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A second data set over every area, all of whose 12,267 pages are in FetchedPages: the stage
+// only looks each page up, so this is the cost of the look-up over a full run.
+void BM_DownloadWalkOverFetchedPages(benchmark::State& state) {
+    Host host;
+    std::string ini = "[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\n";
+    for (int a = 0; a < kAreaCount; ++a) ini += "Area " + std::to_string(a) + "=True\r\n";
+    std::ofstream(host.root / "host" / "olm.ini", std::ios::binary) << ini;
+    platform::ScopedServices scope{{.process = &host.process}};
+    SilentView view;
+    TFormDLL form(view);
+    form.State().DataDir = host.dataDir;
+    form.State().DataSetCount = 1;
+    const TDateTime windowStart = WindowStartOf(platform::Clk().now());
+    std::vector<std::string> fetched;
+    for (int a = 0; a < kAreaCount; ++a) {
+        for (int d = 0; d < 29; ++d) {
+            for (int s = 0; s < kSlotCount; ++s) {
+                fetched.push_back(
+                    CachePath(host.dataDir, AreaCodes[a], windowStart + d, SlotCodes[s]));
+            }
+        }
+    }
+    form.State().FetchedPages = fetched;
+    for (auto _ : state) DownloadListings(form.Run());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fetched.size()));
+    state.SetLabel("items = pages looked at");
+}
+BENCHMARK(BM_DownloadWalkOverFetchedPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace kestrel

@@ -4,9 +4,10 @@
 
 #include "app/application.h"
 #include "app/form_dll.h"
-#include "app/log_file.h"
 #include "base/sjis.h"
 #include "platform/single_instance.h"
+#include "run/host_files.h"
+#include "run/log_file.h"
 
 namespace kestrel {
 

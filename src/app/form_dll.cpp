@@ -1,28 +1,26 @@
 #include "app/form_dll.h"
 
 #include "app/application.h"
-#include "app/host_config.h"
-#include "app/stages.h"
 #include "base/diagnostic_log.h"
 #include "base/sjis.h"
+#include "build/build_data_sets.h"
+#include "download/download_listings.h"
+#include "download/purge_cache.h"
+#include "parse/parse_listings.h"
 #include "platform/services.h"
+#include "run/host_config.h"
+#include "run/host_files.h"
 
 namespace kestrel {
 
 const char* const kProductTitle = "ケストレルプラグイン";
 
 TFormDLL::TFormDLL(ProgressView& view)
-    : view_(view),
-      mas_(MasTableSettings()),
-      sub_(SubTableSettings()),
-      stages_{PurgeCache, DownloadListings, ParseListings, BuildDataSets} {
-    mas_.SetOnFilterRecord(
-        [this](ProgrammeTable& table, bool& accept) { kbmMemTableMasFilterRecord(table, accept); });
-}
-
-void TFormDLL::kbmMemTableMasFilterRecord(ProgrammeTable& table, bool& accept) {
-    accept = ChannelFilter.empty() || table.ReadText("TVChannel") == ChannelFilter;
-}
+    : run_(view),
+      view_(run_.View()),
+      state_(run_.State()),
+      log_(run_.LogFile1()),
+      stages_{PurgeCache, DownloadListings, ParseListings, BuildDataSets} {}
 
 TFormDLL::~TFormDLL() { Application::instance().setExceptionHook(nullptr); }
 
@@ -42,7 +40,14 @@ void TFormDLL::FormActivate() {
     ProxyChoice proxy = SelectProxy();
     state_.ProxyHost = proxy.host;
     state_.ProxyPort = proxy.port;
-    state_.DataSetCount = ReadDataSetCount();
+    // Data sets past the last section have no areas: a huge Count would only write empty files.
+    const int count = ReadDataSetCount();
+    const int limit = ReadDataSetSectionLimit();
+    state_.DataSetCount = count > limit ? limit : count;
+    if (count > limit) {
+        log_.Log("データセット数を" + std::to_string(limit) +
+                 "に制限(Count=" + std::to_string(count) + ")");
+    }
     view_.repaint();
 
     try {
@@ -82,7 +87,7 @@ void TFormDLL::RunPipeline() {
 
 void TFormDLL::RunStage(int index, const char* name) {
     const uint64_t start = platform::Clk().tickMs();
-    stages_[index](*this);
+    stages_[index](run_);
     if (DiagnosticsOn()) {
         Diagnostic(std::string("stage ") + name + ": " +
                    std::to_string(platform::Clk().tickMs() - start) + " ms");

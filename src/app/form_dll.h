@@ -7,10 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/log_file.h"
-#include "app/progress_view.h"
-#include "app/run_state.h"
-#include "table/programme_table.h"
+#include "run/run_context.h"
 
 namespace kestrel {
 
@@ -42,21 +39,17 @@ class TFormDLL {
     // when both are disabled.
     bool CancelKeyPressed();
 
-    ProgressView& View() { return view_; }
-    RunState& State() { return state_; }
-    TLogFile& LogFile1() { return log_; }
-    void Log(const std::string& text, bool isError = false) { log_.Log(text, isError); }
-
-    // The parse table of the parse stage and the data set table of the build stage, and the area
-    // table of both.
-    ProgrammeTable& kbmMemTableMas() { return mas_; }
-    ProgrammeTable& kbmMemTableSub() { return sub_; }
-    // The channel the data set table lets through while filtered; empty lets every record pass.
-    std::string ChannelFilter;
-    void kbmMemTableMasFilterRecord(ProgrammeTable& table, bool& accept);
+    // What the stages share; the window owns it.
+    RunContext& Run() { return run_; }
+    ProgressView& View() { return run_.View(); }
+    RunState& State() { return run_.State(); }
+    TLogFile& LogFile1() { return run_.LogFile1(); }
+    void Log(const std::string& text, bool isError = false) { run_.Log(text, isError); }
+    ProgrammeTable& kbmMemTableMas() { return run_.kbmMemTableMas(); }
+    ProgrammeTable& kbmMemTableSub() { return run_.kbmMemTableSub(); }
 
     // The four stages in run order; tests put their own in place.
-    using Stage = std::function<void(TFormDLL&)>;
+    using Stage = std::function<void(RunContext&)>;
     void SetStages(std::array<Stage, 4> stages) { stages_ = std::move(stages); }
 
   private:
@@ -65,11 +58,10 @@ class TFormDLL {
     void RunStage(int index, const char* name);
     void DisableRunButtons();
 
-    ProgressView& view_;
-    RunState state_;
-    TLogFile log_;
-    ProgrammeTable mas_;
-    ProgrammeTable sub_;
+    RunContext run_;
+    ProgressView& view_;  // run_'s, named as the handlers use it
+    RunState& state_;
+    TLogFile& log_;
     std::array<Stage, 4> stages_;
 };
 

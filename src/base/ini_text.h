@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrel {
 
@@ -11,5 +12,7 @@ bool IniFindValue(std::string_view text, std::string_view section, std::string_v
                   std::string& value);
 std::string IniReadString(std::string_view text, std::string_view section, std::string_view key,
                           std::string_view def);
+// The names of the section heads, trimmed, in file order (repeats included).
+std::vector<std::string> IniSectionNames(std::string_view text);
 
 }  // namespace kestrel

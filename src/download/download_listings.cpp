@@ -1,18 +1,20 @@
 // The download stage: every data set, covered area, day of the window and slot; each page not yet
 // fetched in this run goes to the first idle worker.
-#include <algorithm>
+#include "download/download_listings.h"
 
-#include "app/form_dll.h"
-#include "app/host_config.h"
-#include "app/stages.h"
+#include <algorithm>
+#include <string>
+
+#include "base/area_table.h"
 #include "base/sjis.h"
-#include "download/area_table.h"
 #include "download/download_texts.h"
 #include "download/download_workers.h"
 #include "download/fetch_plan.h"
 #include "download/http_get.h"
 #include "platform/services.h"
 #include "platform/waits.h"
+#include "run/host_config.h"
+#include "run/run_context.h"
 
 namespace kestrel {
 
@@ -27,9 +29,9 @@ constexpr uint64_t kLongestIdleWaitMs = 1000;
 
 class DownloadRun {
   public:
-    DownloadRun(TFormDLL& form)
-        : form_(form),
-          state_(form.State()),
+    DownloadRun(RunContext& run)
+        : run_(run),
+          state_(run.State()),
           baseUrl_(ReadListingBaseUrl()),
           waitMs_(ReadHandOverWaitMs()) {}
 
@@ -51,6 +53,12 @@ class DownloadRun {
         }
     }
 
+    // The end of the area walked last, for the stage's end line.
+    TDateTime LastWindowEnd() const {
+        return lastArea_ < 0 ? state_.WindowStart + (kWindowDays - 1)
+                             : state_.WindowEnds[lastArea_];
+    }
+
     bool onlyMissing = false;
 
   private:
@@ -60,7 +68,8 @@ class DownloadRun {
         for (int a = 0; a < kAreaCount && !Interrupted(); ++a) {
             if (flags[a]) {
                 CreateFolders(CacheFolder(state_.DataDir, AreaCodes[a]));
-                state_.WindowEnd = state_.WindowStart + (kWindowDays - 1);
+                state_.WindowEnds[a] = state_.WindowStart + (kWindowDays - 1);
+                lastArea_ = a;
                 DayLoop(a);
                 Ui().pump();
             }
@@ -71,13 +80,14 @@ class DownloadRun {
 
     void DayLoop(int a) {
         TDateTime d = state_.WindowStart;
-        // WindowEnd is read afresh every day: page reports move it.
-        while (d <= state_.WindowEnd && !Interrupted()) {
-            form_.View().setProgress(DownloadProgress(d, state_.WindowStart, state_.WindowEnd));
-            form_.View().setDetail(DownloadDetail(AreaNames[a], d));
+        const TDateTime& windowEnd = state_.WindowEnds[a];
+        // The end is read afresh every day: the reports of the area's pages move it.
+        while (d <= windowEnd && !Interrupted()) {
+            run_.View().setProgress(DownloadProgress(d, state_.WindowStart, windowEnd));
+            run_.View().setDetail(DownloadDetail(AreaNames[a], d));
             for (int s = 0; s < kSlotCount && !Interrupted(); ++s) {
                 if (MustFetch(a, d, s)) {
-                    HandOver(d, CachePath(state_.DataDir, AreaCodes[a], d, SlotCodes[s]),
+                    HandOver(a, d, CachePath(state_.DataDir, AreaCodes[a], d, SlotCodes[s]),
                              PageAddress(baseUrl_, AreaCodes[a], d, SlotCodes[s]));
                 }
                 Ui().pump();
@@ -89,11 +99,7 @@ class DownloadRun {
 
     bool MustFetch(int a, TDateTime d, int s) const {
         const std::string path = CachePath(state_.DataDir, AreaCodes[a], d, SlotCodes[s]);
-        const auto& fetched = state_.FetchedPages;
-        if (std::any_of(fetched.begin(), fetched.end(),
-                        [&](const std::string& page) { return SameTextAscii(page, path); })) {
-            return false;
-        }
+        if (state_.FetchedPages.contains(path) || InFlight(path)) return false;
         if (onlyMissing && platform::Fs().fileExists(path)) {
             // The Saturday early-morning page changes after the fact: always fetched again.
             return std::string(SlotCodes[s]) == "04" && DayOfWeek(d) == 7;
@@ -101,43 +107,52 @@ class DownloadRun {
         return true;
     }
 
-    void HandOver(TDateTime d, const std::string& path, const std::string& url) {
+    // A page a busy worker holds counts as asked: a second worker would write the same file.
+    bool InFlight(const std::string& path) const {
+        return std::any_of(state_.Workers.begin(), state_.Workers.end(), [&](const auto& worker) {
+            return worker && !worker->Idle && SameTextAscii(worker->PageFile, path);
+        });
+    }
+
+    void HandOver(int a, TDateTime d, const std::string& path, const std::string& url) {
         bool handedOver = false;
         while (!handedOver && !Interrupted()) {
             for (int i = 0; i < kWorkerCount; ++i) {
                 THTTPGet& worker = *state_.Workers[i];
                 if (!worker.Idle) continue;
                 state_.WorkerDates[i] = d;
+                state_.WorkerAreas[i] = a;
                 worker.Idle = false;
                 worker.ReceivedBytes = 0;
                 worker.PageFile = path;
                 worker.PageUrl = url;
                 worker.Resume();
-                platform::WaitMilliseconds(waitMs_);
+                platform::WaitMilliseconds(waitMs_, &state_.StopFlag);
                 handedOver = true;
                 break;
             }
             if (!handedOver && waitMs_ == 0) {
                 Ui().waitUntil(Clk().tickMs() + kLongestIdleWaitMs);
             } else {
-                platform::WaitMilliseconds(waitMs_);
+                platform::WaitMilliseconds(waitMs_, &state_.StopFlag);
             }
             Ui().pump();
         }
     }
 
-    TFormDLL& form_;
+    RunContext& run_;
     RunState& state_;
     const std::string baseUrl_;
     const int waitMs_;
+    int lastArea_ = -1;
 };
 
 // The workers are told to terminate however the stage ends.
 struct WorkersGuard {
-    TFormDLL& form;
+    RunContext& run;
     ~WorkersGuard() {
         try {
-            TerminateWorkers(form);
+            TerminateWorkers(run);
         } catch (...) {
         }
     }
@@ -145,22 +160,22 @@ struct WorkersGuard {
 
 }  // namespace
 
-void DownloadListings(TFormDLL& form) {
-    RunState& state = form.State();
+void DownloadListings(RunContext& run) {
+    RunState& state = run.State();
     state.WindowStart = WindowStartOf(Clk().now());
-    state.WindowEnd = state.WindowStart + (kWindowDays - 1);
-    form.Log(DownloadStartLine(state.WindowStart, state.WindowStart + (kWindowDays - 1)));
+    state.WindowEnds.fill(state.WindowStart + (kWindowDays - 1));
+    run.Log(DownloadStartLine(state.WindowStart, state.WindowStart + (kWindowDays - 1)));
 
     state.SkipFlag = false;
-    DownloadRun run(form);
-    run.onlyMissing = ReadOnlyMissing();
+    DownloadRun download(run);
+    download.onlyMissing = ReadOnlyMissing();
 
     const long long timeOutMs = ReadTimeOutSeconds() * 1000LL;
-    CreateWorkers(form, static_cast<int>(std::min<long long>(timeOutMs, 0x7FFFFFFF)));
-    WorkersGuard guard{form};
-    run.DataSetLoop();
-    run.WaitForIdleWorkers();
-    form.Log(DownloadEndLine(state.WindowStart, state.WindowEnd));
+    CreateWorkers(run, static_cast<int>(std::min<long long>(timeOutMs, 0x7FFFFFFF)));
+    WorkersGuard guard{run};
+    download.DataSetLoop();
+    download.WaitForIdleWorkers();
+    run.Log(DownloadEndLine(state.WindowStart, download.LastWindowEnd()));
 }
 
 }  // namespace kestrel

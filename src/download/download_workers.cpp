@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "app/form_dll.h"
 #include "download/http_get.h"
 #include "download/page_done.h"
 #include "platform/services.h"
+#include "run/run_context.h"
 
 namespace kestrel {
 
@@ -13,14 +13,14 @@ namespace {
 constexpr uint64_t kIdleCheckMs = 1000;
 }
 
-void CreateWorkers(TFormDLL& form, int timeOutMs) {
-    RunState& state = form.State();
+void CreateWorkers(RunContext& run, int timeOutMs) {
+    RunState& state = run.State();
     for (int i = 0; i < kWorkerCount; ++i) {
         auto worker = std::make_shared<THTTPGet>(i);
         worker->ProxyHost = state.ProxyHost;
         worker->ProxyPort = state.ProxyPort;
         worker->TimeOutMs = timeOutMs;
-        worker->OnPageDone = [&form](int index) { PageDone(form, index); };
+        worker->OnPageDone = [&run](int index) { PageDone(run, index); };
         worker->Idle = true;
         state.Workers[i] = std::move(worker);
     }
@@ -39,8 +39,8 @@ void TerminateBusyWorkers(RunState& state) {
     }
 }
 
-void TerminateWorkers(TFormDLL& form) {
-    RunState& state = form.State();
+void TerminateWorkers(RunContext& run) {
+    RunState& state = run.State();
     for (const auto& worker : state.Workers) {
         if (worker) worker->Terminate();
     }

@@ -1,7 +1,10 @@
 #include "download/http_get.h"
 
+#include <algorithm>
+#include <exception>
 #include <memory>
 
+#include "base/diagnostic_log.h"
 #include "platform/services.h"
 
 namespace kestrel {
@@ -9,6 +12,16 @@ namespace kestrel {
 using platform::Clk;
 using platform::Fs;
 using platform::HttpOutcome;
+using platform::Proc;
+
+namespace {
+constexpr uint64_t kLeastTransferLimitMs = 2 * 60 * 1000;
+}
+
+uint64_t TransferLimitMs(int timeOutMs) {
+    if (timeOutMs <= 0) return 0;
+    return std::max(10 * static_cast<uint64_t>(timeOutMs), kLeastTransferLimitMs);
+}
 
 THTTPGet::THTTPGet(int workerIndex) : WorkerIndex(workerIndex) {
     thread_ = std::thread([this] { Execute(); });
@@ -83,26 +96,73 @@ void THTTPGet::Execute() {
 void THTTPGet::FetchPage(platform::HttpClient* client) {
     TransferOk = false;
     writeFailed_ = false;
+    tooLarge_ = false;
+    std::string note;
     try {
         if (Fs().fileExists(PageFile)) Fs().removeFile(PageFile);
-        if (client && !terminated_.load() && Fs().writeFile(PageFile, std::string())) {
-            // Each transfer has its own deadline from its start: connecting and the headers
+        if (client && !terminated_.load()) {
+            // One writer for the whole transfer: a page comes in thousands of chunks.
+            writer_ = Fs().createWriter(PageFile);
+            if (!writer_) note = "the cache file cannot be created";
+        }
+        if (writer_) {
+            // Each transfer has its own deadlines from its start: connecting and the headers
             // count as idle time as much as a gap between two chunks.
-            deadline_ = TimeOutMs > 0 ? Clk().tickMs() + static_cast<uint64_t>(TimeOutMs) : 0;
+            const uint64_t start = Clk().tickMs();
+            idleDeadline_ = TimeOutMs > 0 ? start + static_cast<uint64_t>(TimeOutMs) : 0;
+            const uint64_t limit = TransferLimitMs(TimeOutMs);
+            endDeadline_ = limit ? start + limit : 0;
             const platform::HttpResult result = client->get(PageUrl, *this);
+            if (!writer_->finish()) writeFailed_ = true;
             TransferOk =
                 result.outcome == HttpOutcome::Completed && result.status < 400 && !writeFailed_;
+            note = FailureNote(result);
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
         TransferOk = false;  // absorbed: the page fails
+        note = e.what();
+    } catch (...) {
+        TransferOk = false;
+        note = "unknown error";
     }
+    writer_.reset();  // closed before the page is judged, and maybe deleted
     if (ReceivedBytes == 0) Fs().removeFile(PageFile);
+    if (!note.empty()) Diagnostic("page failed: " + PageUrl + ": " + note);
+}
+
+std::string THTTPGet::FailureNote(const platform::HttpResult& result) const {
+    if (tooLarge_) return "cut off past " + std::to_string(kMaxPageBytes) + " bytes";
+    if (writeFailed_) return "the cache file could not be written";
+    switch (result.outcome) {
+        case HttpOutcome::Completed:
+            return result.status < 400 ? std::string() : "status " + std::to_string(result.status);
+        case HttpOutcome::Failed:
+            return result.error.empty() ? std::string("failed") : result.error;
+        case HttpOutcome::Aborted:
+            return "aborted";
+        case HttpOutcome::TimedOut:
+            return endDeadline_ != 0 && Clk().tickMs() >= endDeadline_
+                       ? "cut off after " + std::to_string(TransferLimitMs(TimeOutMs)) +
+                             " ms in all"
+                       : "timed out";
+    }
+    return {};
+}
+
+uint64_t THTTPGet::deadlineTickMs() {
+    if (idleDeadline_ == 0) return endDeadline_;
+    if (endDeadline_ == 0) return idleDeadline_;
+    return std::min(idleDeadline_, endDeadline_);
 }
 
 bool THTTPGet::onData(const char* data, size_t size) {
     if (terminated_.load()) return false;
-    if (TimeOutMs > 0) deadline_ = Clk().tickMs() + static_cast<uint64_t>(TimeOutMs);
-    if (!Fs().appendFile(PageFile, std::string(data, size))) {
+    if (ReceivedBytes + size > kMaxPageBytes) {
+        tooLarge_ = true;
+        return false;
+    }
+    if (TimeOutMs > 0) idleDeadline_ = Clk().tickMs() + static_cast<uint64_t>(TimeOutMs);
+    if (!writer_->write(std::string_view(data, size))) {
         writeFailed_ = true;
         return false;
     }

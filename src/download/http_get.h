@@ -10,13 +10,22 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/file_system.h"
 #include "platform/http_client.h"
 
 namespace kestrel {
+
+// Listing pages are tens of KB: a body past this is no page, and its transfer is cut off.
+constexpr uint64_t kMaxPageBytes = 4 * 1024 * 1024;
+
+// How long one transfer may take in all, however steadily its data arrives: ten idle time-outs,
+// but at least two minutes; 0 (no limit) when there is no idle time-out.
+uint64_t TransferLimitMs(int timeOutMs);
 
 class THTTPGet : private platform::HttpTransfer {
   public:
@@ -49,18 +58,23 @@ class THTTPGet : private platform::HttpTransfer {
     void Execute();
     bool WaitForResume();  // false when released
     void FetchPage(platform::HttpClient* client);
-    // Chunk handler and idle deadline of the transfer in progress.
+    // Why the transfer just ended left no page, for the debug output; empty when it did.
+    std::string FailureNote(const platform::HttpResult& result) const;
+    // Chunk handler, and the nearer of the idle deadline and the transfer's limit.
     bool onData(const char* data, size_t size) override;
-    uint64_t deadlineTickMs() override { return deadline_; }
+    uint64_t deadlineTickMs() override;
 
     std::mutex mutex_;
     std::condition_variable wake_;
     bool resumed_ = false;
     bool released_ = false;
     std::atomic<bool> terminated_{false};
-    platform::HttpClient* client_ = nullptr;  // guarded by mutex_, for Terminate()
-    uint64_t deadline_ = 0;
+    platform::HttpClient* client_ = nullptr;        // guarded by mutex_, for Terminate()
+    uint64_t idleDeadline_ = 0;                     // 0: none
+    uint64_t endDeadline_ = 0;                      // 0: none
+    std::unique_ptr<platform::FileWriter> writer_;  // PageFile, while it is fetched
     bool writeFailed_ = false;
+    bool tooLarge_ = false;
     std::thread thread_;
     std::thread::id threadId_;
 };

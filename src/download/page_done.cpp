@@ -1,18 +1,20 @@
 #include "download/page_done.h"
 
-#include "app/form_dll.h"
 #include "base/sjis.h"
 #include "download/download_texts.h"
 #include "download/fetch_plan.h"
 #include "download/http_get.h"
 #include "platform/services.h"
+#include "run/run_context.h"
 
 namespace kestrel {
 
-void PageDone(TFormDLL& form, int workerIndex) {
-    RunState& state = form.State();
+void PageDone(RunContext& run, int workerIndex) {
+    RunState& state = run.State();
     THTTPGet& worker = *state.Workers[workerIndex];
     const TDateTime day = state.WorkerDates[workerIndex];
+    // The end of the page's own area: the area being walked now may be another one.
+    TDateTime& windowEnd = state.WindowEnds[state.WorkerAreas[workerIndex]];
 
     // The worker parks itself once this returns. A page counts only when its transfer completed
     // below status 400: an aborted or broken transfer, or an error page, is no listing whatever
@@ -21,14 +23,14 @@ void PageDone(TFormDLL& form, int workerIndex) {
                         worker.ReceivedBytes < kMinPageBytes;
     if (failed) {
         if (!worker.PageFile.empty()) platform::Fs().removeFile(worker.PageFile);
-        if (day < state.WindowEnd) {
+        if (day < windowEnd) {
             const TDateTime windowStart = WindowStartOf(platform::Clk().now());
-            form.Log(DownloadFailedLine(day, ExtractFileName(worker.PageFile)),
-                     day < windowStart + 7);
+            run.Log(DownloadFailedLine(day, ExtractFileName(worker.PageFile)),
+                    day < windowStart + 7);
         }
-        state.WindowEnd = day;
+        windowEnd = day;
     } else {
-        if (day > state.WindowEnd) state.WindowEnd = day;
+        if (day > windowEnd) windowEnd = day;
         state.FetchedPages.push_back(worker.PageFile);
     }
     worker.PageFile.clear();

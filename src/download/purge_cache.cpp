@@ -1,12 +1,13 @@
 // Cache upkeep: a cached page stays only when its date is one of the first 22 days of this run's
 // download window.
+#include "download/purge_cache.h"
+
 #include <algorithm>
 #include <vector>
 
-#include "app/form_dll.h"
-#include "app/stages.h"
 #include "download/fetch_plan.h"
 #include "platform/services.h"
+#include "run/run_context.h"
 
 namespace kestrel {
 
@@ -47,8 +48,8 @@ void CleanAreaFolder(RunState& state, const std::string& folder,
 
 }  // namespace
 
-void PurgeCache(TFormDLL& form) {
-    RunState& state = form.State();
+void PurgeCache(RunContext& run) {
+    RunState& state = run.State();
     state.SkipFlag = false;
     const TDateTime windowStart = WindowStartOf(platform::Clk().now());
     std::vector<std::string> keptDays;

@@ -5,8 +5,8 @@
 
 #include "base/csv_line.h"
 #include "base/sjis.h"
+#include "base/sjis_search.h"
 #include "parse/listing_number.h"
-#include "parse/sjis_search.h"
 #include "platform/services.h"
 #include "table/programme_table.h"
 
@@ -39,17 +39,7 @@ uint16_t Low16(int value) { return static_cast<uint16_t>(value); }
 class GridConverter {
   public:
     GridConverter(int slotHour, TDateTime pageDate, ProgrammeTable& table)
-        : slotHour_(slotHour),
-          pageDate_(pageDate),
-          table_(table),
-          start_(table.Field("StartDateTime")),
-          channel_(table.Field("TVChannel")),
-          end_(table.Field("EndDateTime")),
-          title_(table.Field("Title")),
-          memo_(table.Field("Memo")),
-          url_(table.Field("url")),
-          flag_(table.Field("flag")),
-          currentHour_(Low16(slotHour)) {}
+        : slotHour_(slotHour), pageDate_(pageDate), table_(table), currentHour_(Low16(slotHour)) {}
 
     void header(const std::vector<std::string>& fields, std::vector<std::string>& channels) {
         channels.clear();
@@ -110,15 +100,8 @@ class GridConverter {
         const std::string_view link = AfterSemicolon(f);
         if (start == 0) start = slotTime(currentHour_, currentMinute_);
         if (title.empty() || title == channel || start == 0) return;
-        table_.AppendRecord();
-        table_.WriteDateTime(start_, start);
-        table_.WriteText(channel_, channel);
-        table_.WriteDateTime(end_, end);
-        table_.WriteText(title_, title);
-        table_.WriteText(memo_, memo);
-        table_.WriteText(url_, link);
-        table_.WriteInteger(flag_, 0);
-        table_.PostRecord();
+        table_.AppendRecord(ProgrammeRecord{start, end, std::string(channel), std::string(title),
+                                            std::string(memo), std::string(link)});
     }
 
     // Hour labels (5時, 深夜1時) set the hour, other texts the minute.
@@ -142,7 +125,6 @@ class GridConverter {
     const int slotHour_;
     const TDateTime pageDate_;
     ProgrammeTable& table_;
-    const TField &start_, &channel_, &end_, &title_, &memo_, &url_, &flag_;
     uint16_t currentHour_;
     uint16_t currentMinute_ = 0;
 };

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "base/sjis.h"
+#include "base/sjis_search.h"
+#include "base/text_normalise.h"
 #include "parse/listing_number.h"
-#include "parse/sjis_search.h"
-#include "parse/text_normalise.h"
 #include "platform/services.h"
 
 namespace kestrel {

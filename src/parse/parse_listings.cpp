@@ -1,18 +1,18 @@
 // The parse stage: every page fetched in this run becomes programme records, and each area's
 // records become its area file in the temporary folder.
-#include <unordered_set>
 
-#include "app/form_dll.h"
-#include "app/stages.h"
+#include "parse/parse_listings.h"
+
+#include "base/area_table.h"
 #include "base/error.h"
 #include "base/sjis.h"
-#include "download/area_table.h"
 #include "parse/convert_grid.h"
 #include "parse/finish_area.h"
 #include "parse/grid_file.h"
 #include "parse/page_name.h"
 #include "platform/services.h"
 #include "platform/temp_folder.h"
+#include "run/run_context.h"
 
 namespace kestrel {
 
@@ -23,15 +23,14 @@ const char* const kParseWorkFileName = "kestrel.dat";
 
 class ParseStage {
   public:
-    explicit ParseStage(TFormDLL& form)
-        : form_(form),
-          state_(form.State()),
-          mas_(form.kbmMemTableMas()),
-          sub_(form.kbmMemTableSub()),
+    explicit ParseStage(RunContext& run)
+        : run_(run),
+          state_(run.State()),
+          mas_(run.kbmMemTableMas()),
+          sub_(run.kbmMemTableSub()),
           temp_(platform::GetTempFolder()),
           cache_(state_.DataDir + "\\Cache\\"),
           grid_(temp_ + kGridFileName) {
-        for (const std::string& page : state_.FetchedPages) fetched_.insert(UpperAscii(page));
         // Years are inferred against the window this run downloaded, not one computed anew
         // after midnight.
         windowStart_ = state_.WindowStart;
@@ -61,7 +60,7 @@ class ParseStage {
         mas_.SetPersistentFile(workFile);
         mas_.Open();
         state_.SkipFlag = false;
-        form_.View().setDetail(AreaNameOf(code) + "解析中...");
+        run_.View().setDetail(AreaNameOf(code) + "解析中...");
 
         const std::string folder = cache_ + code + "\\";
         std::vector<platform::DirEntry> files;
@@ -71,7 +70,7 @@ class ParseStage {
             if ((file.attributes & platform::kAttrDirectory) || !IsCachePageName(file.name))
                 continue;
             const std::string path = folder + file.name;
-            if (fetched_.count(UpperAscii(path))) page(path, file.name);
+            if (state_.FetchedPages.contains(path)) page(path, file.name);
             platform::Ui().pump();
         }
         if (mas_.Active()) mas_.Close();
@@ -101,17 +100,16 @@ class ParseStage {
             }
         } catch (const std::exception& e) {
             if (mas_.Active()) mas_.CancelRecord();  // a record left half-written
-            form_.Log(ErrorMessage(e) + " (" + name + ")", true);
+            run_.Log(ErrorMessage(e) + " (" + name + ")", true);
         }
     }
 
-    TFormDLL& form_;
+    RunContext& run_;
     RunState& state_;
     ProgrammeTable& mas_;
     ProgrammeTable& sub_;
     const std::string temp_;
     const std::string cache_;
-    std::unordered_set<std::string> fetched_;
     TDateTime windowStart_ = 0;
     std::vector<std::string> channels_;
     GridFileWriter gridWriter_;  // its grid and buffers serve every page
@@ -121,13 +119,13 @@ class ParseStage {
 
 }  // namespace
 
-void ParseListings(TFormDLL& form) {
-    form.State().SkipFlag = false;
+void ParseListings(RunContext& run) {
+    run.State().SkipFlag = false;
     struct ClearDetail {
-        TFormDLL& form;
-        ~ClearDetail() { form.View().setDetail(""); }
-    } clearDetail{form};
-    ParseStage(form).run();
+        RunContext& run;
+        ~ClearDetail() { run.View().setDetail(""); }
+    } clearDetail{run};
+    ParseStage(run).run();
 }
 
 }  // namespace kestrel

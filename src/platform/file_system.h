@@ -45,8 +45,8 @@ class FileWriter {
   public:
     virtual ~FileWriter() = default;
     virtual bool write(std::string_view data) = 0;
-    // Writes out anything buffered, puts the data on disk when durable, and closes the file;
-    // false when any write failed.
+    // Writes out anything buffered, for a durable writer puts the data on disk (as
+    // writeFileDurable does), and closes the file; false when any write failed.
     virtual bool finish() = 0;
 };
 
@@ -88,7 +88,8 @@ class FileSystem {
     virtual std::unique_ptr<FileReader> openReader(const std::string& path);
     // Creates the file, or empties it when it exists; nullptr when it cannot be created.
     virtual std::unique_ptr<FileWriter> createDurableWriter(const std::string& path);
-    // The same for a file that need not reach the disk: finish() only closes it.
+    // The same for a file that may be lost with the system (a page that can be fetched again):
+    // finish() closes it without waiting for the disk.
     virtual std::unique_ptr<FileWriter> createWriter(const std::string& path);
     // Creates the file, or empties it when it exists, and keeps it open for writing and reading
     // until the ScratchFile is destroyed; nullptr when it cannot be created.

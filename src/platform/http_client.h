@@ -1,5 +1,5 @@
 // HTTP GET for the download workers: one transfer at a time per client, the body handed over
-// chunk by chunk, an idle deadline the caller moves, and abort from any thread.
+// chunk by chunk, a deadline the caller moves, and abort from any thread.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +15,15 @@ class HttpTransfer {
     virtual ~HttpTransfer() = default;
     // A chunk of the document body; false ends the transfer as aborted.
     virtual bool onData(const char* data, size_t size) = 0;
-    // The tick (Clock::tickMs) at which the transfer is cut off when nothing has arrived, or 0 for
-    // none. Asked again after every event, so onData may move it.
+    // The tick (Clock::tickMs) at which the transfer is cut off, or 0 for none. Asked again after
+    // every event, so onData may move it.
     virtual uint64_t deadlineTickMs() = 0;
 };
 
 enum class HttpOutcome {
     Completed,  // a whole response arrived (whatever its status)
-    Failed,     // no connection, a broken connection or a protocol error
+    Failed,     // no connection, a broken connection, a body short of its length or last chunk,
+                // a protocol error or an address that is not http or https
     Aborted,    // abort() or onData() returning false
     TimedOut,   // the deadline passed
 };

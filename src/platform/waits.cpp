@@ -6,13 +6,14 @@
 
 namespace kestrel::platform {
 
-void WaitMilliseconds(long long ms) {
+void WaitMilliseconds(long long ms, const bool* stop) {
     if (ms <= 0) return;
     const uint64_t deadline = Clk().tickMs() + static_cast<uint64_t>(ms);
-    while (Clk().tickMs() < deadline) Ui().waitUntil(deadline);
+    while (!(stop && *stop) && Clk().tickMs() < deadline) Ui().waitUntil(deadline);
 }
 
-void WaitSeconds(double seconds) { WaitMilliseconds(std::llround(seconds * 1000.0)); }
-void WaitMinutes(double minutes) { WaitMilliseconds(std::llround(minutes * 60000.0)); }
+void WaitMinutes(double minutes, const bool* stop) {
+    WaitMilliseconds(std::llround(minutes * 60000.0), stop);
+}
 
 }  // namespace kestrel::platform

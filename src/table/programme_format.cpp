@@ -16,14 +16,28 @@ void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
+namespace {
+
+// Bytes a text value cannot hold as they are (a table: find_first_of costs a search of the set
+// per byte).
+struct EscapedBytes {
+    bool is[256] = {};
+    EscapedBytes() {
+        for (unsigned char c : {'%', '\r', '\n', '\0', '"'}) is[c] = true;
+    }
+};
+const EscapedBytes kEscaped;
+
+}  // namespace
+
 void AppendTextValue(std::string& out, std::string_view text) {
     out += '"';
     size_t from = 0;
-    for (;;) {
-        const size_t at = text.find_first_of(std::string_view("%\r\n\0\"", 5), from);
-        out.append(text, from, at == std::string_view::npos ? std::string_view::npos : at - from);
-        if (at == std::string_view::npos) break;
-        switch (text[at]) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (!kEscaped.is[c]) continue;
+        out.append(text, from, at - from);
+        switch (c) {
             case '%':
                 out += "%%";
                 break;
@@ -41,6 +55,7 @@ void AppendTextValue(std::string& out, std::string_view text) {
         }
         from = at + 1;
     }
+    out.append(text, from);
     out += '"';
 }
 
@@ -55,7 +70,9 @@ void AppendDigits(std::string& out, int value, int width) {
         value /= 10;
     } while (value > 0 && n < 11);
     while (n < width) buf[n++] = '0';
-    while (n > 0) out += buf[--n];
+    char digits[12];
+    for (int i = 0; i < n; ++i) digits[i] = buf[n - 1 - i];
+    out.append(digits, static_cast<size_t>(n));
 }
 
 }  // namespace
@@ -226,18 +243,29 @@ bool ParseInteger(std::string_view text, int32_t& out) {
 }
 
 void SplitProgrammeLine(std::string_view line, std::vector<std::string>& values) {
-    values.clear();
+    // The strings of the last line are reused: a file's lines have the same fields, so reading
+    // one costs no allocation once the first lines have been read.
+    size_t count = 0;
+    auto next = [&]() -> std::string& {
+        if (count == values.size()) values.emplace_back();
+        std::string& value = values[count++];
+        value.clear();
+        return value;
+    };
     size_t pos = 0;
     const size_t n = line.size();
     for (;;) {
         while (pos < n && line[pos] != '"' && line[pos] != ',') ++pos;
-        if (pos >= n) return;
+        if (pos >= n) {
+            values.resize(count);
+            return;
+        }
         if (line[pos] == ',') {
-            values.emplace_back();
+            next();
             ++pos;
             continue;
         }
-        std::string value;
+        std::string& value = next();
         ++pos;
         for (;;) {
             size_t close = line.find('"', pos);
@@ -255,7 +283,6 @@ void SplitProgrammeLine(std::string_view line, std::vector<std::string>& values)
             pos = close + 2;  // the closing quote and the comma after it
             break;
         }
-        values.push_back(std::move(value));
     }
 }
 

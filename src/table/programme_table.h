@@ -1,6 +1,11 @@
 // The in-memory table of programme records, bound to its programme file: Open loads the file,
 // Close writes it anew (through a temporary file that then replaces it in one step).
 //
+// Its parts: programme_row (packed records, channel names interned), programme_table.cpp (open,
+// close, the edit and post state), programme_table_fields.cpp (typed field access),
+// programme_table_order.cpp (sort order, filter, navigation), programme_table_file.cpp (the
+// programme file).
+//
 // Speed: records are found by channel and by channel and exact start through an index that is
 // built on first use and kept through appends and edits. It serves MoveFirst, MoveNext and
 // LocateEqual("StartDateTime", ...) while the table is filtered with the field-equality
@@ -16,13 +21,14 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/datetime.h"
 #include "base/error.h"
 #include "table/channel_start_index.h"
 #include "table/programme_fields.h"
+#include "table/programme_record.h"
+#include "table/programme_row.h"
 #include "table/table_settings.h"
 
 namespace kestrel {
@@ -111,30 +117,20 @@ class ProgrammeTable {
     bool LocateEqual(std::string_view name, TDateTime value);
     bool LocateEqual(std::string_view name, std::string_view text);
 
+    // The current record's programme fields (empty texts and 0 for null values).
+    ProgrammeRecord ReadRecord() const;
+    // Appends and posts a record of the programme's fields, its flag 0 and its other fields null.
+    void AppendRecord(const ProgrammeRecord& record);
+
     // Adds the records of a programme file.
     void LoadCsv(const std::string& path);
 
   private:
     static constexpr uint32_t kNone = UINT32_MAX;
-    static constexpr int kTextSlots = 5;  // Title, Memo, url, GCODE, Filler
+    using Row = ProgrammeRow;
 
-    // One record. TVChannel is an id into channelNames_; the other texts lie back to back in
-    // `texts`, which keeps a record of a large data set file small.
-    struct Row {
-        TDateTime start = 0, end = 0;
-        int32_t categorie = 0, flag = 0;
-        uint32_t channel = 0;
-        uint16_t present = 0;  // bit i: field i holds a value
-        std::array<uint16_t, kTextSlots> textEnds{};
-        std::string texts;
-
-        bool has(int field) const { return (present >> field) & 1; }
-        std::string_view text(int slot) const;
-        void setText(int slot, std::string_view value);
-    };
     enum class Mode { Browse, Insert, Edit };
 
-    static int TextSlot(int field);
     [[noreturn]] void Fail(const std::string& text) const;
     void CheckActive() const;
     void CheckWritable() const;
@@ -143,8 +139,6 @@ class ProgrammeTable {
 
     const Row* ViewRow() const;
     std::string_view TextOf(const Row& row, int field) const;
-    uint32_t ChannelId(std::string_view name);
-    bool FindChannelId(std::string_view name, uint32_t& id) const;
     void Store(Row& row, const TField& field, std::string_view text);
 
     size_t PosOf(uint32_t row) const { return sorted_ ? orderPos_[row] : row; }
@@ -169,8 +163,7 @@ class ProgrammeTable {
     bool active_ = false;
 
     std::deque<Row> rows_;  // row order; a deque grows without moving records
-    std::vector<std::string> channelNames_;
-    std::unordered_map<std::string, uint32_t> channelIds_;
+    ChannelNames channels_;
 
     bool sorted_ = false;
     int sortField_ = 0;

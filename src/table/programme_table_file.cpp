@@ -123,11 +123,11 @@ void ProgrammeTable::WriteFile(const std::string& path) {
                     AppendTextValue(out, TextOf(row, f));
                     break;
                 case FieldType::Integer:
-                    AppendQuoted(out, std::to_string(f == kFlag ? row.flag : row.categorie));
+                    AppendQuoted(out, std::to_string(row.integer(f)));
                     break;
                 case FieldType::DateTime:
                     out += '"';
-                    AppendDateTime(out, f == kStartDateTime ? row.start : row.end, format);
+                    AppendDateTime(out, row.dateTime(f), format);
                     out += '"';
                     break;
             }
@@ -159,14 +159,18 @@ void ProgrammeTable::LoadCsv(const std::string& path) {
             if (field.index == kTVChannel) {
                 row.channel = 0;
             } else if (field.type == FieldType::Text) {
-                row.setText(TextSlot(field.index), {});
+                row.setText(Row::TextSlot(field.index), {});
             }
             row.present &= static_cast<uint16_t>(~bit);
             return;
         }
         switch (field.type) {
             case FieldType::Text:
-                Store(row, field, DecodeText(value));
+                if (value.find('%') == std::string::npos) {
+                    Store(row, field, value);
+                } else {
+                    Store(row, field, DecodeText(value));
+                }
                 return;
             case FieldType::Integer: {
                 int32_t v;
@@ -174,7 +178,7 @@ void ProgrammeTable::LoadCsv(const std::string& path) {
                     throw ConvertError("ファイル " + path + " の値 '" + value +
                                        "' は整数に変換できません");
                 }
-                (field.index == kFlag ? row.flag : row.categorie) = v;
+                row.integer(field.index) = v;
                 break;
             }
             case FieldType::DateTime: {
@@ -183,7 +187,7 @@ void ProgrammeTable::LoadCsv(const std::string& path) {
                     throw ConvertError("ファイル " + path + " の値 '" + value +
                                        "' は日付時刻に変換できません");
                 }
-                (field.index == kStartDateTime ? row.start : row.end) = v;
+                row.dateTime(field.index) = v;
                 break;
             }
         }
@@ -213,6 +217,13 @@ void ProgrammeTable::LoadCsv(const std::string& path) {
         }
         Row row;
         const size_t n = std::min(values.size(), columnField.size());
+        size_t textBytes = 0;  // one allocation for the record's texts
+        for (size_t c = 0; c < n; ++c) {
+            if (columnField[c] >= 0 && Row::TextSlot(columnField[c]) >= 0) {
+                textBytes += values[c].size();
+            }
+        }
+        row.texts.reserve(textBytes);
         for (size_t c = 0; c < n; ++c) {
             if (columnField[c] >= 0) takeValue(row, fields_[columnField[c]], values[c]);
         }

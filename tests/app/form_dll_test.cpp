@@ -3,49 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
-#include "app/host_config.h"
 #include "base/error.h"
+#include "run/host_config.h"
 #include "support/fakes.h"
+#include "support/recording_view.h"
 
 namespace kestrel {
 namespace {
 
-// Records what the run shows, in order.
-class RecordingView : public ProgressView {
-  public:
-    std::vector<std::string> events;
-    std::map<RunButton, bool> enabled{{RunButton::Play, false}, {RunButton::Pause, true},
-                                      {RunButton::Skip, true},  {RunButton::Stop, true},
-                                      {RunButton::Home, true},  {RunButton::About, true}};
-    std::string statusText;
-    int position = 0;
-    int closes = 0;
-
-    void setStatus(const std::string& t) override {
-        statusText = t;
-        events.push_back("status " + t);
-    }
-    std::string status() const override { return statusText; }
-    void setDetail(const std::string& t) override { events.push_back("detail " + t); }
-    void setProgress(int p) override {
-        position = p;
-        events.push_back("progress " + std::to_string(p));
-    }
-    int progress() const override { return position; }
-    void setButtonEnabled(RunButton b, bool e) override { enabled[b] = e; }
-    bool buttonEnabled(RunButton b) const override { return enabled.at(b); }
-    void repaint() override { events.push_back("repaint"); }
-    void close() override {
-        ++closes;
-        events.push_back("close");
-    }
-};
+using testing::RecordingView;
 
 class FormDllTest : public ::testing::Test {
   protected:
     FormDllTest() {
         clock.value = EncodeDate(2005, 1, 6) + EncodeTime(7, 30);
-        fs.files[kHostConfigFile] = "[TSetup.DataList_Items]\r\nCount=2\r\n";
+        fs.files[kHostConfigFile] =
+            "[TSetup.DataList_Items]\r\nCount=2\r\n[DataSet 0]\r\n[DataSet 1]\r\n";
         form.FormCreate();
     }
 
@@ -70,9 +43,10 @@ class FormDllTest : public ::testing::Test {
 };
 
 TEST_F(FormDllTest, FirstActivationRunsTheStagesWithTheirTextsAndCloses) {
-    form.SetStages(
-        {[&](TFormDLL&) { ran.push_back("purge"); }, [&](TFormDLL&) { ran.push_back("download"); },
-         [&](TFormDLL&) { ran.push_back("parse"); }, [&](TFormDLL&) { ran.push_back("build"); }});
+    form.SetStages({[&](RunContext&) { ran.push_back("purge"); },
+                    [&](RunContext&) { ran.push_back("download"); },
+                    [&](RunContext&) { ran.push_back("parse"); },
+                    [&](RunContext&) { ran.push_back("build"); }});
     Activate();
     EXPECT_EQ(ran, (std::vector<std::string>{"purge", "download", "parse", "build"}));
     EXPECT_EQ(view.events, (std::vector<std::string>{
@@ -92,7 +66,7 @@ TEST_F(FormDllTest, FirstActivationRunsTheStagesWithTheirTextsAndCloses) {
 TEST_F(FormDllTest, LaterActivationsStartNoSecondRun) {
     int runs = 0;
     form.SetStages(
-        {[&](TFormDLL&) { ++runs; }, [](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}});
+        {[&](RunContext&) { ++runs; }, [](RunContext&) {}, [](RunContext&) {}, [](RunContext&) {}});
     Activate();
     Activate();
     EXPECT_EQ(runs, 1);
@@ -103,15 +77,15 @@ TEST_F(FormDllTest, StoppedRunPassesEveryStageAndDeletesTheFetchedPages) {
     fs.files["D:\\Cache\\tokyo\\kestrel010601tb.htm"] = "page";
     fs.files["D:\\Cache\\tokyo\\kestrel010602tb.htm"] = "page";
     fs.files["D:\\Cache\\tokyo\\kestrel010603tb.htm"] = "kept: not fetched in this run";
-    form.SetStages({[&](TFormDLL&) { ran.push_back("purge"); },
-                    [&](TFormDLL& f) {
+    form.SetStages({[&](RunContext&) { ran.push_back("purge"); },
+                    [&](RunContext& f) {
                         f.State().FetchedPages = {"D:\\Cache\\tokyo\\kestrel010601tb.htm",
                                                   "D:\\Cache\\tokyo\\missing.htm",
                                                   "D:\\Cache\\tokyo\\kestrel010602tb.htm"};
                         f.State().StopFlag = true;
                     },
-                    [&](TFormDLL&) { ran.push_back("parse"); },
-                    [&](TFormDLL&) { ran.push_back("build"); }});
+                    [&](RunContext&) { ran.push_back("parse"); },
+                    [&](RunContext&) { ran.push_back("build"); }});
     Activate();
     EXPECT_EQ(ran, (std::vector<std::string>{"purge", "parse", "build"}));
     EXPECT_EQ(view.statusText, "終了処理中");
@@ -123,8 +97,9 @@ TEST_F(FormDllTest, StoppedRunPassesEveryStageAndDeletesTheFetchedPages) {
 
 TEST_F(FormDllTest, RunThatIsNotStoppedDeletesNothing) {
     fs.files["D:\\p.htm"] = "page";
-    form.SetStages({[](TFormDLL&) {}, [](TFormDLL& f) { f.State().FetchedPages = {"D:\\p.htm"}; },
-                    [](TFormDLL&) {}, [](TFormDLL&) {}});
+    form.SetStages({[](RunContext&) {},
+                    [](RunContext& f) { f.State().FetchedPages = {"D:\\p.htm"}; },
+                    [](RunContext&) {}, [](RunContext&) {}});
     Activate();
     EXPECT_TRUE(fs.fileExists("D:\\p.htm"));
 }
@@ -133,11 +108,11 @@ TEST_F(FormDllTest, FlagsAreClearedWhenThePipelineStarts) {
     form.State().StopFlag = true;
     form.State().SkipFlag = true;
     bool stopSeen = true, skipSeen = true;
-    form.SetStages({[&](TFormDLL& f) {
+    form.SetStages({[&](RunContext& f) {
                         stopSeen = f.State().StopFlag;
                         skipSeen = f.State().SkipFlag;
                     },
-                    [](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}});
+                    [](RunContext&) {}, [](RunContext&) {}, [](RunContext&) {}});
     Activate();
     EXPECT_FALSE(stopSeen);
     EXPECT_FALSE(skipSeen);
@@ -145,13 +120,13 @@ TEST_F(FormDllTest, FlagsAreClearedWhenThePipelineStarts) {
 
 TEST_F(FormDllTest, ExceptionInParseEndsTheRunLogsOneErrorLineAndCloses) {
     fs.files["D:\\p.htm"] = "page";
-    form.SetStages({[](TFormDLL&) {},
-                    [](TFormDLL& f) {
+    form.SetStages({[](RunContext&) {},
+                    [](RunContext& f) {
                         f.State().FetchedPages = {"D:\\p.htm"};
                         f.State().StopFlag = true;
                     },
-                    [](TFormDLL&) { throw KestrelError("時刻に変換できない値が渡されました"); },
-                    [&](TFormDLL&) { ran.push_back("build"); }});
+                    [](RunContext&) { throw KestrelError("時刻に変換できない値が渡されました"); },
+                    [&](RunContext&) { ran.push_back("build"); }});
     Activate();
     EXPECT_TRUE(ran.empty());
     EXPECT_EQ(view.closes, 1);
@@ -168,12 +143,47 @@ TEST_F(FormDllTest, ProxyChoiceReachesTheRunState) {
     fs.files[kHostConfigFile] =
         "[TSetup]\r\nUseProxy_Checked=True\r\nProxyServerAddress_Text=127.0.0.1\r\n"
         "ProxyServerPort_Text=8888\r\nDataDir_Text=D:\\TV\\\r\n";
-    form.SetStages({[](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}, [](TFormDLL&) {}});
+    form.SetStages(
+        {[](RunContext&) {}, [](RunContext&) {}, [](RunContext&) {}, [](RunContext&) {}});
     Activate();
     EXPECT_EQ(form.State().ProxyHost, "127.0.0.1");
     EXPECT_EQ(form.State().ProxyPort, "8888");
     EXPECT_EQ(form.State().DataDir, "D:\\TV");
     EXPECT_EQ(form.State().DataSetCount, 0);
+}
+
+TEST_F(FormDllTest, DataSetCountGoesNoFurtherThanTheLastDataSetSection) {
+    struct Case {
+        const char* sections;
+        const char* count;
+        int dataSets;
+        const char* line;  // logged after the product line, or none
+    };
+    const Case cases[] = {
+        {"[DataSet 0]\r\n[DataSet 1]\r\n", "2147483647", 2,
+         "データセット数を2に制限(Count=2147483647)\r\n"},
+        {"[DataSet 0]\r\n[DataSet 1]\r\n", "2", 2, ""},
+        {"[DataSet 0]\r\n[DataSet 1]\r\n", "1", 1, ""},
+        {"", "3", 0, "データセット数を0に制限(Count=3)\r\n"},
+        // The highest section counts; the ones between may be missing.
+        {"[dataset 4]\r\n[DataSet 0]\r\n", "9", 5, "データセット数を5に制限(Count=9)\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count + std::string(" ") + c.sections);
+        fs.files.clear();
+        fs.files[kHostConfigFile] =
+            std::string("[TSetup.DataList_Items]\r\nCount=") + c.count + "\r\n" + c.sections;
+        RecordingView v;
+        TFormDLL f{v};
+        f.SetStages(
+            {[](RunContext&) {}, [](RunContext&) {}, [](RunContext&) {}, [](RunContext&) {}});
+        f.FormCreate();
+        f.FormActivate();
+        EXPECT_EQ(f.State().DataSetCount, c.dataSets);
+        EXPECT_EQ(Log(), std::string("--- START ---\t2005-01-06 07:30:00\r\nVersion 1.0.9.0\r\n"
+                                     "ケストレルプラグイン\r\n") +
+                             c.line);
+    }
 }
 
 }  // namespace

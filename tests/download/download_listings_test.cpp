@@ -1,14 +1,15 @@
 // The download stage on simulated time with real worker threads and a scripted HTTP client.
+#include "download/download_listings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/stages.h"
 #include "base/error.h"
 #include "download/download_workers.h"
 #include "stage_fixture.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 using platform::HttpOutcome;
@@ -16,6 +17,7 @@ using platform::HttpOutcome;
 const TDateTime kWindowStart = EncodeDate(2005, 1, 1);  // today is Thursday 6 January 2005
 const char* const kSlots[] = {"01", "04", "07", "10", "13", "16", "19", "21", "23"};
 constexpr int kTokyo = 12;
+constexpr int kKyoto = 24;
 constexpr int kOsaka = 27;
 
 std::string Url(const std::string& code, int day, int slot) {
@@ -114,7 +116,7 @@ TEST_F(DownloadListingsTest, FetchesEveryPageOfACoveredAreaInDayAndSlotOrder) {
     EXPECT_EQ(view.details.front(), "東京  01月01日(土)をダウンロード中...");
     EXPECT_EQ(view.details.back(), "東京  01月29日(土)をダウンロード中...");
     EXPECT_EQ(form.State().WindowStart, kWindowStart);
-    EXPECT_EQ(form.State().WindowEnd, kWindowStart + 28);
+    EXPECT_EQ(form.State().WindowEnds[kTokyo], kWindowStart + 28);
     for (const auto& w : form.State().Workers) EXPECT_TRUE(w->Terminated());
 }
 
@@ -231,7 +233,8 @@ TEST_F(DownloadListingsTest, AFailedPageEndsItsAreaAfterItsDay) {
                   kStartLine, ErrorLine("1月3日(月)ダウンロード失敗(kestrel010310tb.htm)"),
                   "ケストレル 1月1日(土)～1月3日(月)ダウンロード終了"}));
     // The moved end shortens the bar's scale for the area's later days.
-    EXPECT_EQ(form.State().WindowEnd, kWindowStart + 2);
+    EXPECT_EQ(form.State().WindowEnds[kOsaka], kWindowStart + 2);
+    EXPECT_EQ(form.State().WindowEnds[kTokyo], kWindowStart + 28);
 }
 
 struct FailureLogCase {
@@ -288,11 +291,66 @@ TEST_F(DownloadListingsTest, ALaterDaysSuccessMovesTheWindowEndForwardAgain) {
     run(DownloadListings);
 
     EXPECT_EQ(http.urls().size(), 36u);  // days 0 to 3
-    EXPECT_EQ(form.State().WindowEnd, kWindowStart + 3);
+    EXPECT_EQ(form.State().WindowEnds[kOsaka], kWindowStart + 3);
     EXPECT_EQ(logLines(),
               (std::vector<std::string>{
                   kStartLine, ErrorLine("1月2日(日)ダウンロード失敗(kestrel010223tb.htm)"),
                   "ケストレル 1月1日(土)～1月4日(火)ダウンロード終了"}));
+}
+
+struct LateFailureCase {
+    const char* name;
+    FakePage page;
+    friend void PrintTo(const LateFailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LateFailureTest : public DownloadListingsTest,
+                        public ::testing::WithParamInterface<LateFailureCase> {};
+
+// Kyoto's page of day 26, slot 23 (handed over at 484 s) fails after kyoto's last hand-over
+// (520 s), while osaka is walked (from 522 s): only kyoto's end moves.
+TEST_P(LateFailureTest, AReportOfAnAreaWalkedEarlierLeavesTheNextAreasEnd) {
+    oneDataSet({kKyoto, kOsaka});
+    http.script(Url("kyoto", 26, 8), GetParam().page);
+    run(DownloadListings);
+
+    std::vector<std::string> expected = Urls("kyoto", 0, 28);
+    const auto osaka = Urls("osaka", 0, 28);
+    expected.insert(expected.end(), osaka.begin(), osaka.end());
+    EXPECT_EQ(startedUrls(), expected);
+    EXPECT_FALSE(cached("kyoto", 26, 8));
+    EXPECT_TRUE(cached("osaka", 28, 8));
+    // Logged against kyoto's own end; the end line shows osaka's.
+    EXPECT_EQ(logLines(), (std::vector<std::string>{
+                              kStartLine, "1月27日(木)ダウンロード失敗(kestrel012723tb.htm)",
+                              "ケストレル 1月1日(土)～1月29日(土)ダウンロード終了"}));
+    EXPECT_EQ(form.State().WindowEnds[kKyoto], kWindowStart + 26);
+    EXPECT_EQ(form.State().WindowEnds[kOsaka], kWindowStart + 28);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, LateFailureTest,
+                         ::testing::Values(LateFailureCase{"TimeOut",
+                                                           FakePage::StallAfter(0)},  // at 544 s
+                                           LateFailureCase{"Slow404",
+                                                           [] {
+                                                               FakePage p = FakePage::Slow(
+                                                                   40000, 50);  // at 524 s
+                                                               p.status = 404;
+                                                               return p;
+                                                           }()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadListingsTest, APageStillBeingFetchedIsNotAskedAgainWhenItsAreaIsWalkedAgain) {
+    config.set("TSetup.DataList_Items", "Count", "2");
+    config.dataSet(0, {kTokyo});
+    config.dataSet(1, {kTokyo});
+    // Handed over at 516 to 520 s, still in flight when the second walk passes day 28 (522 s).
+    for (int s = 6; s < 9; ++s) http.script(Url("tokyo", 28, s), FakePage::Slow(20000));
+    run(DownloadListings);
+
+    EXPECT_EQ(startedUrls(), Urls("tokyo", 0, 28));
+    EXPECT_EQ(form.State().FetchedPages.size(), 261u);
+    EXPECT_EQ(ReadFile(cachePath("tokyo", FileName(28, 8))), std::string(1000, 'x'));
 }
 
 TEST_F(DownloadListingsTest, CountsAPageOnlyWhenItsTransferCompletedBelow400WithAtLeast300Bytes) {
@@ -421,6 +479,34 @@ TEST_F(DownloadListingsTest, StopEndsTheStageWithoutWaitingForBusyWorkers) {
     EXPECT_EQ(logLines().back(), "ケストレル 1月1日(土)～1月1日(土)ダウンロード終了");
 }
 
+TEST_F(DownloadListingsTest, StopEndsAHandOverWait) {
+    config.set("Kestrel", "HandOverWaitMs", "30000");
+    oneDataSet({kTokyo});
+    time.at(VirtualTime::kStartTick + 5500, [this] {
+        form.State().StopFlag = true;
+        TerminateBusyWorkers(form.State());
+    });
+    run(DownloadListings);
+
+    EXPECT_EQ(http.urls(), std::vector<std::string>{Url("tokyo", 0, 0)});
+    EXPECT_EQ(time.elapsedMs(), 5500u);
+}
+
+TEST_F(DownloadListingsTest, AHandOverWaitLastsAMinuteAtMost) {
+    config.set("Kestrel", "HandOverWaitMs", "2147483647");
+    oneDataSet({kTokyo});
+    time.at(VirtualTime::kStartTick + 250000, [this] {
+        form.State().StopFlag = true;
+        TerminateBusyWorkers(form.State());
+    });
+    run(DownloadListings);
+
+    const auto started = byStart();
+    ASSERT_EQ(started.size(), 3u);
+    for (uint64_t i = 0; i < 3; ++i) EXPECT_EQ(started[i].startMs, i * 120000u);
+    EXPECT_EQ(time.elapsedMs(), 250000u);
+}
+
 TEST_F(DownloadListingsTest, SkipWhileWaitingForAWorkerPassesOverTheRestOfTheDay) {
     oneDataSet({kTokyo});
     http.byDefault(FakePage::Slow(20000));
@@ -480,7 +566,7 @@ TEST_F(DownloadListingsTest, AnErrorLeavingTheStageTerminatesTheWorkersFirst) {
     });
     http.script(Url("tokyo", 0, 8), FakePage::StallAfter(400));
 
-    EXPECT_THROW(DownloadListings(other), KestrelError);
+    EXPECT_THROW(DownloadListings(other.Run()), KestrelError);
     for (const auto& w : other.State().Workers) EXPECT_TRUE(w->Terminated());
     const auto requests = http.requests();
     ASSERT_EQ(requests.size(), 9u);
@@ -490,4 +576,4 @@ TEST_F(DownloadListingsTest, AnErrorLeavingTheStageTerminatesTheWorkersFirst) {
 }
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

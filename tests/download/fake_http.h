@@ -12,7 +12,7 @@
 #include "platform/http_client.h"
 #include "virtual_time.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 
 // One scripted answer: chunks of the body, each after a pause, then an ending.
 struct FakePage {
@@ -198,4 +198,4 @@ class FakeHttp : public platform::HttpClientFactory {
     std::atomic<int> made_{0};
 };
 
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "download/area_table.h"
+#include "base/area_table.h"
 #include "platform/services.h"
 #include "support/fakes.h"
 

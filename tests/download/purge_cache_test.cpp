@@ -1,4 +1,6 @@
 // Cache upkeep on a real temporary folder.
+#include "download/purge_cache.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,33 +9,14 @@
 #include <set>
 
 #include "app/form_dll.h"
-#include "app/stages.h"
 #include "stage_fixture.h"
+#include "support/counting_dispatcher.h"
+#include "support/fakes.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FixedClock : public platform::Clock {
-  public:
-    TDateTime now() override { return today; }
-    uint64_t tickMs() override { return 0; }
-    TDateTime today = 0;
-};
-
-// Counts pumps; a test presses a button at a chosen one.
-class CountingPump : public platform::Dispatcher {
-  public:
-    void pump() override {
-        ++count;
-        if (onPump) onPump(count);
-    }
-    void waitUntil(uint64_t) override { pump(); }
-    void invokeAndWait(const std::function<void()>& fn) override { fn(); }
-    int count = 0;
-    std::function<void(int)> onPump;
-};
 
 class PurgeCacheTest : public ::testing::Test {
   protected:
@@ -60,7 +43,7 @@ class PurgeCacheTest : public ::testing::Test {
 
     TempFolder tmp;
     FixedClock clock;
-    CountingPump pump;
+    CountingDispatcher pump;
     platform::ScopedServices services;
     RecordingView view;
     TFormDLL form;
@@ -78,10 +61,10 @@ class KeepWindowTest : public PurgeCacheTest, public ::testing::WithParamInterfa
 
 TEST_P(KeepWindowTest, KeepsTheFirst22DaysOfTheWindowByMonthAndDay) {
     const KeepCase& c = GetParam();
-    clock.today = c.today + EncodeTime(9, 30);
+    clock.value = c.today + EncodeTime(9, 30);
     for (const auto& d : c.kept) touch("tokyo/kestrel" + d + "07tb.htm");
     for (const auto& d : c.removed) touch("osaka/kestrel" + d + "23tb.htm");
-    PurgeCache(form);
+    PurgeCache(form.Run());
 
     std::set<std::string> expected;
     for (const auto& d : c.kept) expected.insert("tokyo/kestrel" + d + "07tb.htm");
@@ -107,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PurgeCacheTest, JudgesEveryFileOnlyByCharacters8To11OfItsName) {
-    clock.today = EncodeDate(2005, 1, 6);
+    clock.value = EncodeDate(2005, 1, 6);
     const std::vector<std::string> kept = {
         "tokyo/kestrel010523tb.htm",
         "tokyo/readme_0105.txt",  // a foreign file that happens to spell a kept date
@@ -126,7 +109,7 @@ TEST_F(PurgeCacheTest, JudgesEveryFileOnlyByCharacters8To11OfItsName) {
     touch("tokyo/stale-ro1231tb.htm");
     ::chmod((cache + "/tokyo/stale-ro1231tb.htm").c_str(), 0444);  // cannot go: stays
     ::chmod((cache + "/tokyo/keep-ro0111tb.htm").c_str(), 0444);
-    PurgeCache(form);
+    PurgeCache(form.Run());
 
     std::set<std::string> expected(kept.begin(), kept.end());
     expected.insert("tokyo/stale-ro1231tb.htm");
@@ -134,12 +117,12 @@ TEST_F(PurgeCacheTest, JudgesEveryFileOnlyByCharacters8To11OfItsName) {
 }
 
 TEST_F(PurgeCacheTest, EntersNeitherHiddenAreaFoldersNorSubFoldersAndLeavesPlainFiles) {
-    clock.today = EncodeDate(2005, 1, 6);
+    clock.value = EncodeDate(2005, 1, 6);
     touch(".secret/kestrel123101tb.htm");
     touch("tokyo/kestrel123101tb.htm/kestrel123101tb.htm");  // a folder named like a page
     touch("tokyo/old/kestrel123101tb.htm");
     touch("kestrel123101tb.htm");  // a plain file in the cache folder
-    PurgeCache(form);
+    PurgeCache(form.Run());
 
     EXPECT_EQ(files(),
               (std::set<std::string>{".secret/kestrel123101tb.htm",
@@ -148,10 +131,10 @@ TEST_F(PurgeCacheTest, EntersNeitherHiddenAreaFoldersNorSubFoldersAndLeavesPlain
 }
 
 TEST_F(PurgeCacheTest, AMissingCacheFolderIsNothingToDo) {
-    clock.today = EncodeDate(2005, 1, 6);
-    PurgeCache(form);
+    clock.value = EncodeDate(2005, 1, 6);
+    PurgeCache(form.Run());
     EXPECT_FALSE(fs::exists(cache));
-    EXPECT_EQ(pump.count, 0);
+    EXPECT_EQ(pump.pumps, 0);
 }
 
 struct ControlCase {
@@ -166,17 +149,17 @@ class UpkeepControlTest : public PurgeCacheTest,
 
 TEST_P(UpkeepControlTest, SkipEndsAFolderAndStopEndsTheUpkeep) {
     const ControlCase& c = GetParam();
-    clock.today = EncodeDate(2005, 1, 6);
+    clock.value = EncodeDate(2005, 1, 6);
     for (const char* folder : {"aaa", "bbb"}) {
         for (const char* day : {"1", "2", "3"}) {
             touch(std::string(folder) + "/kestrel12310" + day + "tb.htm");
         }
     }
-    pump.onPump = [&](int n) {
+    pump.onPump = [&](long long n) {
         if (n != c.atPump) return;
         (c.stop ? form.State().StopFlag : form.State().SkipFlag) = true;
     };
-    PurgeCache(form);
+    PurgeCache(form.Run());
     EXPECT_EQ(files(), c.left);
     // A Skip that ended the whole upkeep is left for the download stage to clear.
     EXPECT_EQ(form.State().SkipFlag, !c.stop && c.atPump == 4);
@@ -200,4 +183,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

@@ -16,15 +16,16 @@
 #include <vector>
 
 #include "app/form_dll.h"
-#include "app/host_config.h"
 #include "base/sjis.h"
 #include "download/http_get.h"
 #include "fake_http.h"
 #include "platform/posix/posix_services.h"
 #include "platform/services.h"
+#include "run/host_config.h"
+#include "support/recording_view.h"
 #include "virtual_time.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 
 // The real file system, with "..\olm.ini" read from the test's host folder.
 class HostFolderFs : public platform::PosixFileSystem {
@@ -36,25 +37,6 @@ class HostFolderFs : public platform::PosixFileSystem {
 
   private:
     std::string ini_;
-};
-
-class RecordingView : public ProgressView {
-  public:
-    void setStatus(const std::string& text) override { status_ = text; }
-    std::string status() const override { return status_; }
-    void setDetail(const std::string& text) override { details.push_back(text); }
-    void setProgress(int position) override { positions.push_back(position); }
-    int progress() const override { return positions.empty() ? 0 : positions.back(); }
-    void setButtonEnabled(RunButton, bool) override {}
-    bool buttonEnabled(RunButton) const override { return true; }
-    void repaint() override {}
-    void close() override {}
-
-    std::vector<std::string> details;
-    std::vector<int> positions;
-
-  private:
-    std::string status_;
 };
 
 class TempFolder {
@@ -148,11 +130,11 @@ class StageFixture : public ::testing::Test {
     }
 
     // Writes olm.ini, switches the log on and runs the stage.
-    void run(void (*stage)(TFormDLL&)) {
+    void run(void (*stage)(RunContext&)) {
         WriteFile(dataDir + "/olm.ini", config.text());
         form.State().DataSetCount = ReadDataSetCount();
         form.LogFile1().SetActive(true);
-        stage(form);
+        stage(form.Run());
     }
 
     // Lines the run logged after the START and Version lines.
@@ -185,4 +167,4 @@ class StageFixture : public ::testing::Test {
     std::string dataDir;
 };
 
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

@@ -20,7 +20,7 @@
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 
 class VirtualTime : public platform::Clock, public platform::Dispatcher {
   public:
@@ -189,4 +189,4 @@ class VirtualTime : public platform::Clock, public platform::Dispatcher {
     int invoking_ = 0;
 };
 
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

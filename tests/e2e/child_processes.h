@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace kestrel::test {
+namespace kestrel::testing {
 
 class ChildProcess {
   public:
@@ -177,4 +177,4 @@ class TinyProxyProcess {
     ChildProcess process_;
 };
 
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

@@ -7,13 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <thread>
 
 #include "download/stage_fixture.h"
 #include "e2e/child_processes.h"
 #include "platform/services.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 using platform::HttpOutcome;
@@ -37,6 +38,68 @@ class Collect : public platform::HttpTransfer {
     void renew() { deadline_ = idleMs_ ? platform::Clk().tickMs() + idleMs_ : 0; }
     uint64_t idleMs_;
     uint64_t deadline_ = 0;
+};
+
+// Counts the body against a deadline that the chunks do not move; refuses a chunk past `most`.
+class FixedDeadline : public platform::HttpTransfer {
+  public:
+    explicit FixedDeadline(uint64_t deadline, size_t most = SIZE_MAX)
+        : deadline_(deadline), most_(most) {}
+    bool onData(const char*, size_t size) override {
+        if (bytes + size > most_) return false;
+        bytes += size;
+        return true;
+    }
+    uint64_t deadlineTickMs() override { return deadline_; }
+
+    size_t bytes = 0;
+
+  private:
+    uint64_t deadline_;
+    size_t most_;
+};
+
+// Answers every connection on 127.0.0.1 with the same bytes, then closes it.
+class OneAnswerServer {
+  public:
+    explicit OneAnswerServer(std::string answer) : answer_(std::move(answer)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), len);
+        ::listen(listener_, 8);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int s = ::accept(listener_, nullptr, nullptr);
+                if (s < 0) return;  // shut down
+                std::string request;
+                char buf[4096];
+                while (request.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t n = ::recv(s, buf, sizeof buf, 0);
+                    if (n <= 0) break;
+                    request.append(buf, static_cast<size_t>(n));
+                }
+                (void)!::send(s, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+                ::close(s);
+            }
+        });
+    }
+    ~OneAnswerServer() {
+        ::shutdown(listener_, SHUT_RDWR);  // ends the accept
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/moved"; }
+
+  private:
+    std::string answer_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
 };
 
 class CurlHttpClientTest : public ::testing::Test {
@@ -69,6 +132,10 @@ TEST_F(CurlHttpClientTest, ReportsStatusAndBodyOfWhatTheSiteAnswers) {
         {"?fault=short", HttpOutcome::Completed, 200, false},
         {"?fault=reset&a=1000", HttpOutcome::Failed, 200, true},
         {"?fault=drip&a=2000&b=20", HttpOutcome::Completed, 200, true},
+        // Closed as after a whole answer, with part of the length or the last chunk owed.
+        {"?fault=cut&a=1000", HttpOutcome::Failed, 200, true},
+        {"?fault=cutchunked&a=1000", HttpOutcome::Failed, 200, true},
+        {"?fault=huge&a=5", HttpOutcome::Completed, 200, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -98,6 +165,47 @@ TEST_F(CurlHttpClientTest, CutsOffAStallAtTheDeadlineThatEachChunkMovesOn) {
     EXPECT_EQ(client->get(page("?fault=drip&a=1000&b=100"), dripping).outcome,
               HttpOutcome::Completed);
     EXPECT_GT(elapsedSince(start), 400u);
+}
+
+// However steadily data comes, a deadline the chunks do not move ends the transfer.
+TEST_F(CurlHttpClientTest, ADeadlineTheChunksDoNotMoveEndsASteadyTransfer) {
+    FixedDeadline fixed(platform::Clk().tickMs() + 1500);
+    const uint64_t start = platform::Clk().tickMs();
+    const auto r = client->get(page("?fault=trickle&a=1&b=100"), fixed);
+    EXPECT_EQ(r.outcome, HttpOutcome::TimedOut);
+    EXPECT_GE(elapsedSince(start), 1500u);
+    EXPECT_LT(elapsedSince(start), 5000u);
+    EXPECT_GT(fixed.bytes, 5u);
+}
+
+// An endless body ends when the caller refuses a chunk.
+TEST_F(CurlHttpClientTest, RefusingAChunkEndsAnEndlessBody) {
+    FixedDeadline refusing(platform::Clk().tickMs() + 30000, 1 << 20);
+    const auto r = client->get(page("?fault=endless"), refusing);
+    EXPECT_EQ(r.outcome, HttpOutcome::Aborted);
+    EXPECT_LE(r.bodyBytes, 1u << 20);
+}
+
+TEST_F(CurlHttpClientTest, OnlyHttpAddressesAreFetchedAlsoWhenARedirectPointsElsewhere) {
+    const std::string local = tmp.path() + "/local.htm";
+    WriteFile(local, std::string(1000, 'L'));
+    OneAnswerServer redirect("HTTP/1.1 302 Found\r\nLocation: file://" + local +
+                             "\r\nContent-Length: 0\r\n\r\n");
+    for (const std::string& url : {"file://" + local, redirect.url(), redirect.url()}) {
+        SCOPED_TRACE(url);
+        Collect collect(5000);
+        const auto r = client->get(url, collect);
+        EXPECT_EQ(r.outcome, HttpOutcome::Failed);
+        EXPECT_EQ(collect.body, "");
+    }
+    // A redirect to another http address is followed.
+    OneAnswerServer onward("HTTP/1.1 302 Found\r\nLocation: " + page() +
+                           "\r\nContent-Length: 0\r\n\r\n");
+    Collect collect(5000);
+    const auto r = client->get(onward.url(), collect);
+    EXPECT_EQ(r.outcome, HttpOutcome::Completed) << r.error;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_GT(collect.body.size(), 300u);
 }
 
 TEST_F(CurlHttpClientTest, TimesOutAServerThatAcceptsAndNeverAnswers) {
@@ -148,4 +256,4 @@ TEST_F(CurlHttpClientTest, NoServerIsAFailure) {
 }
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

@@ -6,16 +6,17 @@
 #include <sstream>
 
 #include "app/form_dll.h"
-#include "app/stages.h"
+#include "download/download_listings.h"
 #include "download/download_texts.h"
 #include "download/download_workers.h"
 #include "download/fetch_plan.h"
+#include "download/purge_cache.h"
 #include "download/stage_fixture.h"
 #include "e2e/child_processes.h"
 #include "platform/posix/posix_services.h"
 #include "platform/services.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 // The program file sits in host\Plugins, so the run logs to host\olm.log.
@@ -56,7 +57,7 @@ class DownloadE2ETest : public ::testing::Test {
         config.set("Kestrel", "HandOverWaitMs", "10");
         config.set("TSetup.DataList_Items", "Count", "1");
         config.dataSet(0, {12});  // tokyo
-        form.SetStages({PurgeCache, DownloadListings, [](TFormDLL&) {}, [](TFormDLL&) {}});
+        form.SetStages({PurgeCache, DownloadListings, [](RunContext&) {}, [](RunContext&) {}});
     }
     platform::Services Services() {
         platform::Services s;
@@ -64,8 +65,8 @@ class DownloadE2ETest : public ::testing::Test {
         s.process = &process;
         return s;
     }
-    void run() {
-        config.set("Kestrel", "ListingBaseUrl", site.base);
+    void run(const std::string& base = {}) {
+        config.set("Kestrel", "ListingBaseUrl", base.empty() ? site.base : base);
         WriteFile(host + "/olm.ini", config.text());
         const uint64_t start = platform::Clk().tickMs();
         form.FormCreate();
@@ -149,6 +150,56 @@ TEST_F(DownloadE2ETest, FetchesAnAreaIntoTheCacheAndCountsEveryFaultAsAFailure) 
     EXPECT_EQ(tail[2], DownloadEndLine(windowStart, windowStart + day));
 }
 
+// Bodies the site never ends, ends too early or makes too large fail like any failed page; a
+// slow but steady page and a large one under the limit are fetched.
+TEST_F(DownloadE2ETest, TransfersThatNeverEndOrEndTooEarlyFail) {
+    const std::string d = mmdd(0);
+    WriteFile(tmp.path() + "/rules",
+              "tokyo/table/" + d + "01tb.htm huge 8\n" +  //
+                  "tokyo/table/" + d + "04tb.htm endless\n" + "tokyo/table/" + d +
+                  "07tb.htm cut\n" + "tokyo/table/" + d + "10tb.htm cutchunked\n" + "tokyo/table/" +
+                  d + "13tb.htm trickle 1 250 4000\n" + "tokyo/table/" + d + "16tb.htm huge 3\n");
+    ASSERT_TRUE(site.start(tmp.path(), tmp.path() + "/rules"));
+    run();
+
+    const std::vector<std::string> failed = {"01", "04", "07", "10"};
+    const char* slots[] = {"01", "04", "07", "10", "13", "16", "19", "21", "23"};
+    for (const char* s : slots) {
+        const bool fails = std::find(failed.begin(), failed.end(), s) != failed.end();
+        EXPECT_EQ(Exists(page(0, s)), !fails) << s;
+    }
+    EXPECT_EQ(form.State().FetchedPages.size(), 5u);
+    const std::string trickled = ReadFile(page(0, "13"));
+    EXPECT_EQ(trickled.rfind("<!DOCTYPE", 0), 0u);
+    EXPECT_NE(trickled.find("</html>"), std::string::npos);
+    EXPECT_GT(std::filesystem::file_size(page(0, "16")), 3u << 20);
+    EXPECT_LT(runMs, 60000u) << "the endless page is cut off";
+
+    // Logged as a failure, and nothing more: the reasons are no business of the host's log.
+    const std::vector<std::string> log = runLog();
+    const std::vector<std::string> tail(log.end() - 3, log.end());
+    EXPECT_EQ(tail[0], DownloadStartLine(windowStart, windowStart + 28));
+    std::string line = DownloadFailedLine(windowStart, "kestrel" + d);
+    line.pop_back();
+    ASSERT_EQ(tail[1].rfind("olm.log: " + line, 0), 0u) << tail[1];
+    EXPECT_NE(std::find(failed.begin(), failed.end(), tail[1].substr(line.size() + 9, 2)),
+              failed.end())
+        << tail[1];
+    EXPECT_EQ(tail[2], DownloadEndLine(windowStart, windowStart));
+}
+
+// A base address of another scheme is not read, though the pages lie there.
+TEST_F(DownloadE2ETest, AFileAddressIsNotFetched) {
+    const std::string local = tmp.path() + "/site/";
+    for (const char* s : {"01", "04", "07"}) {
+        WriteFile(local + "tokyo/table/" + mmdd(0) + s + "tb.htm", std::string(5000, 'x'));
+    }
+    run("file://" + local);
+    EXPECT_TRUE(form.State().FetchedPages.empty());
+    EXPECT_FALSE(Exists(page(0, "01")));
+    EXPECT_EQ(CountLines(ReadFile(host + "/olm.log"), "ダウンロード失敗"), 1);
+}
+
 TEST_F(DownloadE2ETest, ARealProxyCarriesTheRequestsWhenTheHostAsksForOne) {
     TinyProxyProcess proxy;
     ASSERT_TRUE(proxy.start(tmp.path()));
@@ -166,8 +217,15 @@ TEST_F(DownloadE2ETest, ARealProxyCarriesTheRequestsWhenTheHostAsksForOne) {
     EXPECT_EQ(CountLines(proxy.connections(), "/tokyo/table/"), 261);
 }
 
-TEST_F(DownloadE2ETest, StopWhileWorkersWaitOnStalledPagesEndsTheRunAtOnce) {
-    WriteFile(tmp.path() + "/rules", "tokyo/table/*tb.htm stall 60000\n");
+struct StopCase {
+    const char* name;
+    const char* rule;  // for every page
+};
+
+class StopE2ETest : public DownloadE2ETest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopE2ETest, StopWhileWorkersWaitOnHangingPagesEndsTheRunAtOnce) {
+    WriteFile(tmp.path() + "/rules", std::string("tokyo/table/*tb.htm ") + GetParam().rule + "\n");
     ASSERT_TRUE(site.start(tmp.path(), tmp.path() + "/rules"));
     config.set("TSetup", "TimeOut_Text", "0");  // no time-out: only the stop ends them
     config.set("Kestrel", "HandOverWaitMs", "50");
@@ -197,5 +255,11 @@ TEST_F(DownloadE2ETest, StopWhileWorkersWaitOnStalledPagesEndsTheRunAtOnce) {
     EXPECT_EQ(CountLines(log, "olm.log: " + failed), 1);
 }
 
+INSTANTIATE_TEST_SUITE_P(Pages, StopE2ETest,
+                         ::testing::Values(StopCase{"Stalled", "stall 60000"},
+                                           // a byte every 2 s: no transfer is ever idle
+                                           StopCase{"Trickling", "trickle 1 2000"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

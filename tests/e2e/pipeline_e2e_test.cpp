@@ -8,14 +8,14 @@
 #include <map>
 #include <set>
 
+#include "base/area_table.h"
 #include "base/csv_line.h"
 #include "child_processes.h"
-#include "download/area_table.h"
 #include "support/native_host.h"
 #include "table/programme_table.h"
 #include "table/table_settings.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +177,4 @@ TEST_F(PipelineE2eTest, SkipInTheParseStageMakesTheBuildStageMergeNothing) {
 }
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

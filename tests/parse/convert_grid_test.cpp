@@ -43,7 +43,7 @@ class ConvertGridTest : public ::testing::Test {
         ConvertGrid(kGrid, slotHour, pageDate, channels_, table_);
     }
 
-    testing_parse::FakePlatform platform_;
+    testing::FakePlatform platform_;
     ProgrammeTable table_{MasTableSettings()};
     std::vector<std::string> channels_;
     const TDateTime jan5_ = EncodeDate(2005, 1, 5);

@@ -15,14 +15,15 @@
 #include <sstream>
 
 #include "app/form_dll.h"
-#include "app/stages.h"
 #include "download/stage_fixture.h"
 #include "fake_platform.h"
 #include "parse/grid_file.h"
+#include "parse/parse_listings.h"
 #include "platform/posix/posix_path.h"
 #include "reference_grid_file.h"
 #include "support/fake_locale.h"
 #include "support/fakes.h"
+#include "support/recording_view.h"
 
 namespace kestrel {
 namespace {
@@ -47,7 +48,7 @@ TEST(DemoPages, GridFilesEqualTheReferenceOnes) {
     ASSERT_EQ(Pages().size(), 522u);
     const std::string pagePath = "C:\\Data\\Cache\\tokyo\\kestrel010504tb.htm";
     const std::string gridPath = "C:\\Temp\\kestrel.csv";
-    testing_parse::FakePlatform p;
+    testing::FakePlatform p;
     GridFileWriter writer;  // one for all pages, as the parse stage has
     int differing = 0;
     for (const testing::DemoPage& page : Pages()) {
@@ -80,31 +81,31 @@ class DemoStage : public ::testing::Test {
         clock.value = form.State().WindowStart + 5 + EncodeTime(9, 0);
         for (const testing::DemoPage& page : Pages()) {
             const std::string area = AreaCodes[static_cast<size_t>(page.area)];
-            test::WriteFile(root + "/data/Cache/" + area + "/" + page.name, page.bytes);
+            testing::WriteFile(root + "/data/Cache/" + area + "/" + page.name, page.bytes);
             form.State().FetchedPages.push_back(form.State().DataDir + "\\Cache\\" + area + "\\" +
                                                 page.name);
         }
     }
 
-    test::TempFolder tmp;
+    testing::TempFolder tmp;
     std::string root;
     testing::FixedProcess proc;
     testing::FixedClock clock;
-    test_support::FakeLocale locale;
+    testing::FakeLocale locale;
     platform::ScopedServices scope{{.clock = &clock, .locale = &locale, .process = &proc}};
-    test::RecordingView view;
+    testing::RecordingView view;
     TFormDLL form{view};
 };
 
 TEST_F(DemoStage, AreaFilesHashAsRecorded) {
-    ParseListings(form);
+    ParseListings(form.Run());
     std::map<std::string, std::string> got;
     uint64_t pages = Fnv1a("");
     for (const testing::DemoPage& page : Pages()) pages = Fnv1a(page.bytes, pages);
     got["pages"] = Hex(pages);
     for (int area : testing::kDemoAreas) {
         const std::string name = std::string(AreaCodes[static_cast<size_t>(area)]) + ".dat";
-        const std::string file = test::ReadFile(root + "/tmp/" + name);
+        const std::string file = testing::ReadFile(root + "/tmp/" + name);
         EXPECT_GT(std::count(file.begin(), file.end(), '\n'), 5000) << name;  // records
         got[name] = Hex(Fnv1a(file));
     }
@@ -116,7 +117,7 @@ TEST_F(DemoStage, AreaFilesHashAsRecorded) {
         GTEST_SKIP() << "recorded " << hashes;
     }
     std::map<std::string, std::string> want;
-    std::istringstream in(test::ReadFile(hashes));
+    std::istringstream in(testing::ReadFile(hashes));
     for (std::string key, value; in >> key >> value;) want[key] = value;
     ASSERT_FALSE(want.empty()) << hashes;
     if (want["pages"] != got["pages"]) {

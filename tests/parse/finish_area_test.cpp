@@ -72,7 +72,7 @@ class FinishAreaTest : public ::testing::Test {
         return Records(area_);
     }
 
-    testing_parse::FakePlatform platform_;
+    testing::FakePlatform platform_;
     ProgrammeTable parsed_{MasTableSettings()};
     ProgrammeTable area_{SubTableSettings()};
 };

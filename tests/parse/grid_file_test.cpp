@@ -12,7 +12,7 @@
 namespace kestrel {
 namespace {
 
-using testing_parse::FakePlatform;
+using testing::FakePlatform;
 
 const std::string kPage = "C:\\Data\\Cache\\tokyo\\kestrel010504tb.htm";
 const std::string kGrid = "C:\\Temp\\kestrel.csv";

@@ -39,7 +39,7 @@ std::string ReadFixture(const std::string& name) {
 }
 
 TEST(ListingPage, GivesItsGridFileByteForByte) {
-    testing_parse::FakePlatform p;
+    testing::FakePlatform p;
     const std::string page = "C:\\Data\\Cache\\tokyo\\kestrel010504tb.htm";
     const std::string grid = "C:\\Temp\\kestrel.csv";
     p.fs.files[page] = ReadFixture("listing_page.htm");

@@ -1,11 +1,12 @@
 // The parse stage on a real page cache in a temporary folder.
+#include "parse/parse_listings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <new>
 
 #include "app/form_dll.h"
-#include "app/stages.h"
 #include "download/stage_fixture.h"
 #include "parse/page_name.h"
 #include "platform/posix/posix_path.h"
@@ -15,9 +16,9 @@
 namespace kestrel {
 namespace {
 
-using test::Exists;
-using test::ReadFile;
-using test::WriteFile;
+using testing::Exists;
+using testing::ReadFile;
+using testing::WriteFile;
 
 TEST(PageName, DecodesDateAndSlotAgainstTheWindowStart) {
     const TDateTime windowStart = EncodeDate(2004, 12, 25);  // a Saturday
@@ -94,13 +95,13 @@ class ParseStageTest : public ::testing::Test {
         return std::find(records.begin(), records.end(), line) != records.end();
     }
 
-    test::TempFolder tmp;
+    testing::TempFolder tmp;
     std::string root;
     std::string page;
     testing::FixedProcess proc;
     testing::FixedClock clock;
     platform::ScopedServices scope{{.clock = &clock, .process = &proc}};
-    test::RecordingView view;
+    testing::RecordingView view;
     TFormDLL form{view};
 };
 
@@ -110,7 +111,7 @@ TEST_F(ParseStageTest, FetchedPagesBecomeAreaFiles) {
     AddPage("tokyo", "kestrel010604tb.htm", false);  // from an earlier run: not parsed
     AddPage("chiba", "kestrel010604tb.htm");
     std::filesystem::create_directories(root + "/data/Cache/gunma");  // nothing fetched
-    ParseListings(form);
+    ParseListings(form.Run());
 
     auto tokyo = AreaRecords("tokyo");
     EXPECT_TRUE(Has(
@@ -135,7 +136,7 @@ TEST_F(ParseStageTest, YearsComeFromTheDownloadedWindowNotFromTodayAfterMidnight
     // starts after midnight, on the Sunday.
     clock.value = EncodeDate(2005, 1, 2) + EncodeTime(0, 5);
     AddPage("tokyo", "kestrel122704tb.htm");
-    ParseListings(form);
+    ParseListings(form.Run());
     auto tokyo = AreaRecords("tokyo");
     EXPECT_TRUE(Has(
         tokyo, "ＮＨＫ総合|2004-12-27 04:00:00|2004-12-27 04:30:00|ＮＨＫニュース【ニュース】"));
@@ -151,7 +152,7 @@ TEST_F(ParseStageTest, AValueThatIsNoTimeCostsItsPageOnly) {
     bad.replace(at, memo.size(), "(再放送)");
     AddPage("tokyo", "kestrel010504tb.htm", true, bad);
     AddPage("tokyo", "kestrel010604tb.htm");
-    ParseListings(form);
+    ParseListings(form.Run());
     auto tokyo = AreaRecords("tokyo");
     EXPECT_TRUE(Has(
         tokyo, "ＮＨＫ総合|2005-01-06 04:00:00|2005-01-06 04:30:00|ＮＨＫニュース【ニュース】"));
@@ -225,7 +226,7 @@ TEST_F(ParseStageTest, AnyErrorOfOnePageCostsThatPageOnly) {
         PageReadFails fs("kestrel010504tb.htm", c.outOfMemory);
         {
             platform::ScopedServices withFs({.fs = &fs});
-            ParseListings(form);
+            ParseListings(form.Run());
         }
         auto tokyo = AreaRecords("tokyo");
         EXPECT_TRUE(Has(tokyo,
@@ -256,14 +257,14 @@ TEST_F(ParseStageTest, SkipEndsTheWholeStageAndWritesNoAreaFile) {
     dispatcher.form = &form;
     dispatcher.pumps = &pumps;
     platform::ScopedServices ui{{.dispatcher = &dispatcher}};
-    ParseListings(form);
+    ParseListings(form.Run());
     EXPECT_TRUE(form.State().SkipFlag);  // left set: the build stage merges nothing
     EXPECT_FALSE(Exists(root + "/tmp/tokyo.dat"));
     EXPECT_FALSE(Exists(root + "/tmp/chiba.dat"));
 }
 
 TEST_F(ParseStageTest, MissingCacheEndsAtOnce) {
-    ParseListings(form);
+    ParseListings(form.Run());
     EXPECT_TRUE(std::filesystem::is_empty(root + "/tmp"));
 }
 

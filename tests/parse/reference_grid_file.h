@@ -15,7 +15,7 @@
 #include "base/sjis.h"
 #include "parse/html_entities.h"
 #include "parse/listing_number.h"
-#include "parse/sjis_search.h"
+#include "base/sjis_search.h"
 
 namespace kestrel::reference {
 

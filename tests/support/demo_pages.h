@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/datetime.h"
-#include "download/area_table.h"
+#include "base/area_table.h"
 #include "download/fetch_plan.h"
 #include "schedule.h"
 #include "slot_page.h"

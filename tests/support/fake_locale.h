@@ -3,7 +3,7 @@
 
 #include "platform/locale.h"
 
-namespace kestrel::test_support {
+namespace kestrel::testing {
 
 class FakeLocale : public platform::Locale {
   public:
@@ -14,4 +14,4 @@ class FakeLocale : public platform::Locale {
     std::string formatLongTime(int, int, int) override { return {}; }
 };
 
-}  // namespace kestrel::test_support
+}  // namespace kestrel::testing

@@ -9,7 +9,7 @@
 
 #include "platform/file_system.h"
 
-namespace kestrel::test_support {
+namespace kestrel::testing {
 
 class RecordingFileSystem : public platform::FileSystem {
   public:
@@ -61,4 +61,4 @@ class RecordingFileSystem : public platform::FileSystem {
     }
 };
 
-}  // namespace kestrel::test_support
+}  // namespace kestrel::testing

@@ -71,8 +71,8 @@ class ProgrammeFileTest : public ::testing::Test {
         return fs_.files[kFile];
     }
 
-    test_support::RecordingFileSystem fs_;
-    test_support::FakeLocale locale_;
+    testing::RecordingFileSystem fs_;
+    testing::FakeLocale locale_;
     platform::ScopedServices services_;
 };
 
@@ -332,7 +332,7 @@ TEST_F(ProgrammeFileTest, AFailedWriteOrReplaceIsAnErrorAndKeepsTheOldFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs_ = test_support::RecordingFileSystem();
+        fs_ = testing::RecordingFileSystem();
         const std::string old = std::string(kLabels) + ",,,\"old\",,,,,,,\r\n";
         fs_.files[kFile] = old;
         if (c.failCreate) fs_.failCreate.insert(kTemp);

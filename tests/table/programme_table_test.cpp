@@ -47,7 +47,7 @@ class ProgrammeTableTest : public ::testing::Test {
         return "no error";
     }
 
-    test_support::RecordingFileSystem fs_;
+    testing::RecordingFileSystem fs_;
     platform::ScopedServices services_;
     ProgrammeTable mas_{MasTableSettings()};
     ProgrammeTable sub_{SubTableSettings()};

@@ -15,7 +15,7 @@
 #include "ui/console/console_view.h"
 #include "ui/console/press_script.h"
 
-namespace kestrel::test {
+namespace kestrel::testing {
 namespace {
 
 const TDateTime kWindowStart = EncodeDate(2005, 1, 1);  // today is Thursday 6 January 2005
@@ -287,4 +287,4 @@ TEST_F(ScriptedRunTest, ClosingTheWindowTurnsTheButtonsOffOnlyAfterTheRun) {
 }
 
 }  // namespace
-}  // namespace kestrel::test
+}  // namespace kestrel::testing

@@ -97,26 +97,33 @@ TEST_F(Win32FileSystemTest, ReplacingPutsTheNewFileInPlaceOrLeavesTheOldOne) {
     EXPECT_EQ(data, "new");
 }
 
-// Large files are read and written in pieces, never as a whole.
+// Large files are read and written in pieces, never as a whole; the durable writer and the
+// plain one write the same.
 TEST_F(Win32FileSystemTest, StreamsFilesInPieces) {
-    const std::string path = at("番組表.csv");
-    auto writer = fs_.createDurableWriter(path);
-    ASSERT_TRUE(writer);
-    std::string expected;
-    for (int i = 0; i < 1000; ++i) {
-        const std::string piece = "\"番組" + std::to_string(i) + "\",\r\n";
-        ASSERT_TRUE(writer->write(piece));
-        expected += piece;
+    for (const bool durable : {true, false}) {
+        SCOPED_TRACE(durable);
+        const std::string path = at("番組表.csv");
+        auto writer = durable ? fs_.createDurableWriter(path) : fs_.createWriter(path);
+        ASSERT_TRUE(writer);
+        std::string expected;
+        for (int i = 0; i < 1000; ++i) {
+            const std::string piece = "\"番組" + std::to_string(i) + "\",\r\n";
+            ASSERT_TRUE(writer->write(piece));
+            expected += piece;
+        }
+        ASSERT_TRUE(writer->finish());
+        EXPECT_FALSE(writer->finish());  // closed
+        EXPECT_FALSE(writer->write("more"));
+        auto reader = fs_.openReader(path);
+        ASSERT_TRUE(reader);
+        std::string read;
+        char buf[100];
+        for (size_t n = 0; reader->read(buf, sizeof buf, n) && n > 0;) read.append(buf, n);
+        EXPECT_EQ(read, expected);
     }
-    ASSERT_TRUE(writer->finish());
-    auto reader = fs_.openReader(path);
-    ASSERT_TRUE(reader);
-    std::string read;
-    char buf[100];
-    for (size_t n = 0; reader->read(buf, sizeof buf, n) && n > 0;) read.append(buf, n);
-    EXPECT_EQ(read, expected);
     EXPECT_FALSE(fs_.openReader(at("missing.csv")));
     EXPECT_FALSE(fs_.createDurableWriter(at("no folder\\x.csv")));
+    EXPECT_FALSE(fs_.createWriter(at("no folder\\x.csv")));
 }
 
 TEST_F(Win32FileSystemTest, FoldersAreCreatedOneLevelAtATime) {

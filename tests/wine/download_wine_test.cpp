@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,8 +15,8 @@
 
 namespace {
 
-using kestrel::test::ListingSiteProcess;
-using kestrel::test::TinyProxyProcess;
+using kestrel::testing::ListingSiteProcess;
+using kestrel::testing::TinyProxyProcess;
 using wine::Lines;
 using wine::Mmdd;
 using wine::WindowDay;
@@ -146,6 +147,53 @@ TEST_F(DownloadWineTest, AProxyCarriesTheRequestsWhenTheHostAsksForOne) {
     EXPECT_EQ(Count(requests, "GET /tokyo/table/"), 9) << requests;
     EXPECT_EQ(Count(requests, "via=\"1.1 tinyproxy"), 9) << requests;
     EXPECT_EQ(Count(proxy.connections(), "/tokyo/table/"), 9) << proxy.connections();
+}
+
+// Kyoto's page of day 26, slot 23 is refused 3 s late, after kyoto's last hand-over, while osaka
+// is walked (a hand-over costs at least 40 ms, so osaka is then at most on its day 6).
+TEST_F(DownloadWineTest, ALateRefusalOfAnAreaWalkedEarlierLeavesTheNextAreaWhole) {
+    const std::tm day26 = WindowDay(26);
+    std::ofstream(folder.host() + "/rules")
+        << "kyoto/table/" << Mmdd(day26) << "23tb.htm late404 3000\n";
+    ASSERT_TRUE(site.start(folder.host(), folder.host() + "/rules"));
+    // Kyoto's first 22 days are cached, so its walk is short: the Saturday early pages and the
+    // last week.
+    for (int offset = 0; offset <= 21; ++offset) {
+        for (const char* slot : kSlots) {
+            const std::string dir = folder.host() + "/Cache/kyoto";
+            std::filesystem::create_directories(dir);
+            std::ofstream(dir + "/kestrel" + Mmdd(WindowDay(offset)) + slot + "tb.htm") << "cached";
+        }
+    }
+    std::ofstream(folder.host() + "/olm.ini", std::ios::binary)
+        << "[TSetup]\r\nDataDir_Text=\r\nTimeOut_Text=10\r\nNotExistsDLL_Checked=True\r\n"
+           "UseProxy_Checked=False\r\n[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\n"
+           "count=47\r\nArea 24=True\r\nArea 27=True\r\n[Kestrel]\r\nListingBaseUrl="
+        << site.base << "\r\nHandOverWaitMs=20\r\n";
+
+    const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const std::string requests = site.requests();
+    EXPECT_EQ(Count(requests, "GET /kyoto/table/"), 4 + 7 * 9) << requests;
+    EXPECT_EQ(Count(requests, "fault=late404"), 1) << requests;
+    EXPECT_EQ(Count(requests, "GET /osaka/table/"), 261) << requests;
+    for (int offset : {27, 28}) {
+        EXPECT_EQ(Count(requests, "GET /osaka/table/" + Mmdd(WindowDay(offset))), 9) << offset;
+    }
+    // Logged against kyoto's own end (an ordinary line: not in the first week); the end line
+    // shows osaka's.
+    const std::string log = wine::ReadFile(folder.logPath());
+    const std::vector<std::string> lines = Lines(log);
+    const auto logged = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_EQ(Count(log, "ダウンロード失敗"), 1) << log;
+    EXPECT_TRUE(logged(LogDate(day26) + "ダウンロード失敗(kestrel" + Mmdd(day26) + "23tb.htm)"))
+        << log;
+    EXPECT_TRUE(logged("ケストレル " + LogDate(WindowDay(0)) + "～" + LogDate(WindowDay(28)) +
+                       "ダウンロード終了"))
+        << log;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kestrel::test::ListingSiteProcess;
+using kestrel::testing::ListingSiteProcess;
 using wine::Mmdd;
 using wine::U8;
 using wine::WindowDay;

@@ -15,7 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kestrel::test::ListingSiteProcess;
+using kestrel::testing::ListingSiteProcess;
 
 // One data set of Tokyo; Japanese regional settings on both sides (24-hour clock, no leading
 // zero), so the time format of the file is the same.

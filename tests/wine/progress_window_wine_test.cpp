@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 #include "bmp_file.h"
 #include "region_data.h"
@@ -226,6 +227,21 @@ INSTANTIATE_TEST_SUITE_P(Ends, EndRunTest,
                          ::testing::Values(EndCase{"StopButton", true},
                                            EndCase{"WindowClosed", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A hand-over wait set beyond all reason: Stop still ends the run at once.
+TEST_F(ProgressWindowTest, StopEndsAnEndlessHandOverWait) {
+    startSite();
+    writeConfig(2147483647);
+    startRun();
+    ASSERT_TRUE(WaitUntil([&] { return pageRequests() >= 1; }, 30000));
+    const std::time_t pressed = std::time(nullptr);
+    ASSERT_EQ(RunDriver({"click-wait", kProgressTitle, std::to_string(kIdButtonStop)}).exitCode, 0);
+    EXPECT_EQ(endOfRun(), 0);
+    EXPECT_LT(std::time(nullptr) - pressed, 20) << "the wait ended with the press";
+    EXPECT_EQ(pageRequests(), 1);
+    EXPECT_EQ(CountLines(log(), "停止ボタン押下"), 1);
+    EXPECT_EQ(CountLines(log(), "--- END ---"), 1);
+}
 
 // Escape presses Stop; the second Escape finds both cancel buttons disabled.
 TEST_F(ProgressWindowTest, EscapeStopsTheRunOnce) {

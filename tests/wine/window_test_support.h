@@ -196,7 +196,7 @@ class WindowTest : public ::testing::Test {
     }
 
     HostFolder folder;
-    kestrel::test::ListingSiteProcess site;
+    kestrel::testing::ListingSiteProcess site;
     std::unique_ptr<WineProcess> run;
 };
 

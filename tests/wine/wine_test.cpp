@@ -5,11 +5,14 @@
 #include <iconv.h>
 
 #include <ctime>
+#include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "version.h"
+#include "window_test_support.h"
 #include "wine_session.h"
 
 namespace {
@@ -123,6 +126,42 @@ TEST_F(WineTest, SecondInstanceEndsAtOnceWhileTheMutexIsHeld) {
         EXPECT_EQ(run.exitCode, 0) << run.output;  // 124 would mean it waited for something
         EXPECT_FALSE(wine::FileExists(folder.logPath()));
         holder.kill();
+    }
+}
+
+// Programs started together: one runs, the others end at once without a line. The run lasts
+// at least 8 s (it waits for its first page, refused that late), so all have started while it
+// holds the name.
+TEST_F(WineTest, OfProgramsStartedTogetherOnlyOneRuns) {
+    constexpr int kStarts = 4;
+    for (int trial = 0; trial < 2; ++trial) {
+        SCOPED_TRACE(trial);
+        wine::HostFolder folder;
+        kestrel::testing::ListingSiteProcess site;
+        std::ofstream(folder.host() + "/rules")
+            << "tokyo/table/" << wine::Mmdd(wine::WindowDay(0)) << "01tb.htm late404 8000\n";
+        ASSERT_TRUE(site.start(folder.host(), folder.host() + "/rules"));
+        std::ofstream(folder.host() + "/olm.ini", std::ios::binary)
+            << "[TSetup]\r\nDataDir_Text=\r\nTimeOut_Text=20\r\n[TSetup.DataList_Items]\r\n"
+               "Count=1\r\n[DataSet 0]\r\ncount=47\r\nArea 12=True\r\n[Kestrel]\r\n"
+               "ListingBaseUrl="
+            << site.base << "\r\nHandOverWaitMs=10\r\n";
+
+        std::vector<std::unique_ptr<wine::WineProcess>> runs;
+        for (int i = 0; i < kStarts; ++i) {
+            runs.push_back(std::make_unique<wine::WineProcess>(
+                std::vector<std::string>{"kestrel.exe"}, folder.plugin()));
+        }
+        for (auto& run : runs) {
+            const wine::Result r = run->wait();
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+        }
+        const std::string log = wine::ReadFile(folder.logPath());
+        int starts = 0;
+        for (const std::string& line : SplitCrLf(log))
+            starts += line.rfind("--- START ---", 0) == 0;
+        EXPECT_EQ(starts, 1) << SjisToUtf8(log);
+        EXPECT_EQ(wine::CountLines(site.requests(), "GET /tokyo/table/"), 261) << "one run's";
     }
 }
 

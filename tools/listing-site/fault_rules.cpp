@@ -16,7 +16,13 @@ std::optional<FaultMode> ParseFaultMode(const std::string& word) {
     if (word == "drip") return FaultMode::Drip;
     if (word == "reset") return FaultMode::Reset;
     if (word == "file") return FaultMode::File;
+    if (word == "endless") return FaultMode::Endless;
+    if (word == "trickle") return FaultMode::Trickle;
+    if (word == "huge") return FaultMode::Huge;
+    if (word == "cut") return FaultMode::Cut;
+    if (word == "cutchunked") return FaultMode::CutChunked;
     if (word == "none") return FaultMode::None;
+    if (word == "late404") return FaultMode::Late404;
     return std::nullopt;
 }
 
@@ -38,6 +44,18 @@ const char* FaultName(FaultMode mode) {
             return "reset";
         case FaultMode::File:
             return "file";
+        case FaultMode::Late404:
+            return "late404";
+        case FaultMode::Endless:
+            return "endless";
+        case FaultMode::Trickle:
+            return "trickle";
+        case FaultMode::Huge:
+            return "huge";
+        case FaultMode::Cut:
+            return "cut";
+        case FaultMode::CutChunked:
+            return "cutchunked";
     }
     return "?";
 }
@@ -63,7 +81,7 @@ void FaultRules::reloadIfChanged() {
         if (!(words >> glob >> mode)) continue;
         auto parsed = ParseFaultMode(mode);
         if (!parsed) continue;
-        Rule rule{glob, {*parsed, -1, -1, {}}};
+        Rule rule{glob, {*parsed, -1, -1, -1, {}}};
         if (*parsed == FaultMode::File) {
             words >> rule.fault.file;
             rules_.push_back(rule);
@@ -72,6 +90,7 @@ void FaultRules::reloadIfChanged() {
         long n = 0;
         if (words >> n) rule.fault.a = n;
         if (words >> n) rule.fault.b = n;
+        if (words >> n) rule.fault.c = n;
         rules_.push_back(rule);
     }
 }

@@ -18,20 +18,29 @@ enum class FaultMode {
     NotFound,     // 404 with a short body
     ServerError,  // 500 with a body over 300 bytes
     Short,        // 200 with a body under 300 bytes
-    Stall,  // the headers, then nothing for `a` ms (default 60000), then the connection closes
-    Drip,   // the page `a` bytes (default 64) at a time, `b` ms apart (default 100)
-    Reset,  // the headers and `a` bytes (default half the page), then a connection reset
-    File,   // 200 with the bytes of the file `file` (a page written by hand)
+    File,         // 200 with the bytes of the file `file` (a page written by hand)
+    Late404,      // nothing for `a` ms (default 3000), then a 404 with a short body
+    Stall,    // the headers, then nothing for `a` ms (default 60000), then the connection closes
+    Drip,     // the page `a` bytes (default 64) at a time, `b` ms apart (default 100)
+    Reset,    // the headers and `a` bytes (default half the page), then a connection reset
+    Endless,  // 200 without a length, the page's rows over and over until the client leaves
+    Trickle,  // the page `a` bytes (default 1) every `b` ms (default 1000); after `c` ms (default
+              // never) the rest at once
+    Huge,     // a whole, valid page of about `a` MB (default 8): its rows repeated
+    Cut,      // the length of the whole page, `a` bytes (default half), then a normal close
+    CutChunked,  // chunked, `a` bytes (default half), then a normal close without the last chunk
 };
 
 struct Fault {
     FaultMode mode = FaultMode::None;
     long a = -1;  // -1: the mode's default
     long b = -1;
+    long c = -1;
     std::string file;  // of File
 };
 
-// "404", "500", "short", "stall", "drip", "reset", "file"; nullopt when unknown.
+// "404", "500", "short", "stall", "drip", "reset", "endless", "trickle", "huge", "cut",
+// "cutchunked", "file", "late404"; nullopt when unknown.
 std::optional<FaultMode> ParseFaultMode(const std::string& word);
 const char* FaultName(FaultMode mode);
 

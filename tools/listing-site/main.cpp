@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "base/area_table.h"
 #include "base/datetime.h"
-#include "download/area_table.h"
 #include "site_server.h"
 
 namespace {

@@ -10,10 +10,11 @@
 #include <atomic>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "base/area_table.h"
 #include "base/datetime.h"
-#include "download/area_table.h"
 #include "slot_page.h"
 
 namespace listing {
@@ -77,6 +78,31 @@ void ResetConnection(const httplib::Request& req, int serverPort) {
         ::dup2(placeholder, fd);
         ::close(placeholder);
     }
+}
+
+// A page cut into its head (up to the channels' row), its programme rows and its tail.
+struct PageParts {
+    std::string head, rows, tail;
+};
+
+PageParts SplitPage(const std::string& html) {
+    const size_t headRow = html.find("<tr class=\"head\"");
+    size_t rowsAt = html.find("</tr>\r\n", headRow == std::string::npos ? 0 : headRow);
+    rowsAt = rowsAt == std::string::npos ? 0 : rowsAt + 7;
+    size_t tailAt = html.rfind("</table>");
+    if (tailAt == std::string::npos || tailAt < rowsAt) tailAt = rowsAt;
+    return {html.substr(0, rowsAt), html.substr(rowsAt, tailAt - rowsAt), html.substr(tailAt)};
+}
+
+// The page with its rows repeated until it holds at least `bytes`.
+std::string HugePage(const std::string& html, size_t bytes) {
+    const PageParts parts = SplitPage(html);
+    std::string page = parts.head;
+    page.reserve(bytes + parts.rows.size() + parts.tail.size());
+    do {
+        page += parts.rows;
+    } while (page.size() + parts.tail.size() < bytes && !parts.rows.empty());
+    return page + parts.tail;
 }
 
 int AreaIndex(const std::string& code) {
@@ -156,6 +182,7 @@ class ListingSite::Impl {
             f.mode = ParseFaultMode(req.get_param_value("fault")).value_or(FaultMode::None);
             if (req.has_param("a")) f.a = std::atol(req.get_param_value("a").c_str());
             if (req.has_param("b")) f.b = std::atol(req.get_param_value("b").c_str());
+            if (req.has_param("c")) f.c = std::atol(req.get_param_value("c").c_str());
             return f;
         }
         return rules_.match(req.path.substr(1));
@@ -229,6 +256,70 @@ class ListingSite::Impl {
                 bytes << in.rdbuf();
                 if (!in) return notFound(req, res);
                 res.set_content(bytes.str(), kHtml);
+                break;
+            }
+            case FaultMode::Late404:
+                // A slow server's refusal: it comes after the page's area may be walked.
+                nap(fault.a >= 0 ? fault.a : 3000);
+                res.status = 404;
+                res.set_content(ShortBody("404 Not Found"), kHtml);
+                break;
+            case FaultMode::Endless: {
+                const PageParts parts = SplitPage(html);
+                const std::string rows = parts.rows.empty() ? std::string(1024, ' ') : parts.rows;
+                res.set_chunked_content_provider(
+                    kHtml, [this, head = parts.head, rows](size_t offset, httplib::DataSink& sink) {
+                        if (stopping_.load()) return false;
+                        return sink.write(offset == 0 ? head.data() : rows.data(),
+                                          offset == 0 ? head.size() : rows.size());
+                    });
+                break;
+            }
+            case FaultMode::Trickle: {
+                const size_t each = fault.a > 0 ? static_cast<size_t>(fault.a) : 1;
+                const long gap = fault.b >= 0 ? fault.b : 1000;
+                const long forMs = fault.c;  // -1: the whole page trickles
+                auto started = std::make_shared<std::chrono::steady_clock::time_point>();
+                res.set_content_provider(
+                    html.size(), kHtml,
+                    [this, html, each, gap, forMs, started](size_t offset, size_t,
+                                                            httplib::DataSink& sink) {
+                        const auto now = std::chrono::steady_clock::now();
+                        if (offset == 0) *started = now;
+                        const bool rest =
+                            forMs >= 0 && now - *started >= std::chrono::milliseconds(forMs);
+                        if (rest) return sink.write(html.data() + offset, html.size() - offset);
+                        if (offset > 0 && !nap(gap)) return false;
+                        return sink.write(html.data() + offset,
+                                          std::min(each, html.size() - offset));
+                    });
+                break;
+            }
+            case FaultMode::Huge: {
+                const size_t mb = fault.a > 0 ? static_cast<size_t>(fault.a) : 8;
+                res.set_content(HugePage(html, mb * 1024 * 1024), kHtml);
+                break;
+            }
+            case FaultMode::Cut:
+            case FaultMode::CutChunked: {
+                const size_t cut = fault.a >= 0
+                                       ? std::min(static_cast<size_t>(fault.a), html.size())
+                                       : html.size() / 2;
+                // The server closes as after a whole response: the client sees a normal end of
+                // the stream, with the length (or the last chunk) still owed.
+                auto send = [this, html, cut](size_t offset, httplib::DataSink& sink) {
+                    if (offset < cut) return sink.write(html.data() + offset, cut - offset);
+                    nap(100);  // let the part sent arrive before the close
+                    return false;
+                };
+                if (fault.mode == FaultMode::Cut) {
+                    res.set_content_provider(
+                        html.size(), kHtml, [send](size_t offset, size_t, httplib::DataSink& sink) {
+                            return send(offset, sink);
+                        });
+                } else {
+                    res.set_chunked_content_provider(kHtml, send);
+                }
                 break;
             }
         }

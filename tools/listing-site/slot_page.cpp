@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <map>
 
+#include "base/area_table.h"
 #include "base/datetime.h"
-#include "download/area_table.h"
 
 namespace listing {
 

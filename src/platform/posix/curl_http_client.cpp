@@ -64,6 +64,10 @@ class CurlHttpClient : public HttpClient {
     void configure(const std::string& url, WriteContext& ctx) {
         curl_easy_reset(easy_);
         curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+        // The listing site's pages only: no file:// or other scheme curl knows, not even by way
+        // of a redirect.
+        curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);

@@ -124,6 +124,12 @@ class FdScratchFile : public ScratchFile {
     int fd_;
 };
 
+std::unique_ptr<FileWriter> CreateWriter(const std::string& path, bool durable) {
+    int fd = ::open(ToPosixPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    return std::make_unique<FdWriter>(fd, durable);
+}
+
 TDateTime FromTimeT(time_t t) {
     struct tm lt;
     localtime_r(&t, &lt);
@@ -231,20 +237,12 @@ std::unique_ptr<FileReader> PosixFileSystem::openReader(const std::string& path)
     return std::make_unique<FdReader>(fd);
 }
 
-namespace {
-std::unique_ptr<FileWriter> CreateFdWriter(const std::string& path, bool durable) {
-    int fd = ::open(ToPosixPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    return std::make_unique<FdWriter>(fd, durable);
-}
-}  // namespace
-
 std::unique_ptr<FileWriter> PosixFileSystem::createDurableWriter(const std::string& path) {
-    return CreateFdWriter(path, true);
+    return CreateWriter(path, true);
 }
 
 std::unique_ptr<FileWriter> PosixFileSystem::createWriter(const std::string& path) {
-    return CreateFdWriter(path, false);
+    return CreateWriter(path, false);
 }
 
 std::unique_ptr<ScratchFile> PosixFileSystem::createScratch(const std::string& path) {

@@ -77,14 +77,15 @@ class Win32FileReader : public FileReader {
     FileHandle file_;
 };
 
-class Win32Writer : public FileWriter {
+class Win32FileWriter : public FileWriter {
   public:
-    Win32Writer(HANDLE h, bool durable) : file_(h), durable_(durable) {}
+    Win32FileWriter(HANDLE h, bool durable) : file_(h), durable_(durable) {}
     bool write(std::string_view data) override {
-        ok_ = ok_ && WriteAll(file_.get(), data);
+        ok_ = ok_ && file_.valid() && WriteAll(file_.get(), data);
         return ok_;
     }
     bool finish() override {
+        if (!file_.valid()) return false;
         ok_ = ok_ && (!durable_ || FlushFileBuffers(file_.get()));
         return file_.close() && ok_;
     }
@@ -149,6 +150,12 @@ class Win32ScratchFile : public ScratchFile {
     FileHandle file_;
     size_t size_ = 0;  // the file's size, as created empty
 };
+
+std::unique_ptr<FileWriter> CreateWriter(const std::string& path, bool durable) {
+    HANDLE h = OpenForWrite(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32FileWriter>(h, durable);
+}
 
 DWORD Attributes(const std::string& path) { return GetFileAttributesW(ToWide(path).c_str()); }
 
@@ -239,15 +246,11 @@ std::unique_ptr<FileReader> Win32FileSystem::openReader(const std::string& path)
 }
 
 std::unique_ptr<FileWriter> Win32FileSystem::createDurableWriter(const std::string& path) {
-    HANDLE h = OpenForWrite(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32Writer>(h, true);
+    return CreateWriter(path, true);
 }
 
 std::unique_ptr<FileWriter> Win32FileSystem::createWriter(const std::string& path) {
-    HANDLE h = OpenForWrite(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32Writer>(h, false);
+    return CreateWriter(path, false);
 }
 
 std::unique_ptr<ScratchFile> Win32FileSystem::createScratch(const std::string& path) {

@@ -7,16 +7,29 @@ namespace kestrel::platform {
 
 namespace {
 HANDLE g_instanceMutex = nullptr;
-}
+std::string g_instanceFailure;
+}  // namespace
 
 bool CheckSingleInstance(const std::string& name) {
-    const std::wstring wname = ToWide(name);
-    if (HANDLE other = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, wname.c_str())) {
-        CloseHandle(other);
+    // Creating is the one test that cannot race: of programs started together, the system lets
+    // exactly one create the name, and every other one is told it already exists. (Looking it up
+    // first left a gap in which two could both find it missing.)
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, ToWide(name).c_str());
+    if (!mutex) {
+        // Access denied: another user's instance holds the name.
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED) {
+            g_instanceFailure = "多重起動の確認に使う名前 " + name + " を作成できません (" +
+                                std::to_string(error) + ")";
+        }
         return false;
     }
-    g_instanceMutex = CreateMutexW(nullptr, FALSE, wname.c_str());
-    return g_instanceMutex != nullptr;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return false;
+    }
+    g_instanceMutex = mutex;
+    return true;
 }
 
 void ReleaseSingleInstance() {
@@ -26,7 +39,6 @@ void ReleaseSingleInstance() {
     }
 }
 
-// A mutex that cannot be created for another reason than its name being taken.
-std::string SingleInstanceFailure() { return {}; }
+std::string SingleInstanceFailure() { return g_instanceFailure; }
 
 }  // namespace kestrel::platform

@@ -4,7 +4,13 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cwctype>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/services.h"
 #include "platform/win32/win32_text.h"
@@ -15,14 +21,15 @@ namespace {
 
 constexpr DWORD kBufferSize = 16384;
 
-// What WinHTTP's callback thread shares with the calling thread for one request handle. The
-// callback frees it when the handle closes (a read may still land in `buffer` until then), so
-// the calling thread never waits for a close.
+// What WinHTTP's callback thread shares with the request's thread (RequestRun) for one request
+// handle. The callback frees it when the handle closes (a read may still land in `buffer` until
+// then), so nobody waits for a close.
 struct RequestContext {
     HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // a step completed
-    DWORD step = 0;   // WINHTTP_CALLBACK_STATUS_* of the completed step
-    DWORD bytes = 0;  // of a completed read
-    DWORD error = 0;  // of a failed step
+    DWORD step = 0;                         // WINHTTP_CALLBACK_STATUS_* of the completed step
+    DWORD bytes = 0;                        // of a completed read, or what a query found there
+    DWORD error = 0;                        // of a failed step
+    std::atomic<bool> serverClosed{false};  // a receive found the connection closed
     char buffer[kBufferSize];
 
     ~RequestContext() {
@@ -39,10 +46,20 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
             ctx->step = status;
             SetEvent(ctx->done);
             break;
+        case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+            ctx->bytes = length >= sizeof(DWORD) ? *static_cast<DWORD*>(info) : 0;
+            ctx->step = status;
+            SetEvent(ctx->done);
+            break;
         case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
             ctx->bytes = length;
             ctx->step = status;
             SetEvent(ctx->done);
+            break;
+        case WINHTTP_CALLBACK_STATUS_RESPONSE_RECEIVED:
+            if (length >= sizeof(DWORD) && *static_cast<DWORD*>(info) == 0) {
+                ctx->serverClosed.store(true);
+            }
             break;
         case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
             ctx->error = static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError;
@@ -57,17 +74,195 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
     }
 }
 
+// A response header as text; empty when the response has none.
+std::wstring Header(HINTERNET request, DWORD which) {
+    wchar_t text[256];
+    DWORD size = sizeof text;
+    if (!WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+        return {};
+    }
+    return std::wstring(text, size / sizeof(wchar_t));
+}
+
+// The Content-Length of the response; false when it has none (or no usable one).
+bool ContentLength(HINTERNET request, uint64_t& length) {
+    const std::wstring text = Header(request, WINHTTP_QUERY_CONTENT_LENGTH);
+    if (text.empty() || text.size() > 18) return false;
+    length = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        length = length * 10 + static_cast<uint64_t>(c - L'0');
+    }
+    return true;
+}
+
+bool IsChunked(HINTERNET request) {
+    std::wstring text = Header(request, WINHTTP_QUERY_TRANSFER_ENCODING);
+    for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
+    return text.find(L"chunked") != std::wstring::npos;
+}
+
+// Statuses whose response never has a body, whatever its headers say.
+bool HasBody(DWORD status) { return status >= 200 && status != 204 && status != 304; }
+
 std::string ErrorText(const char* call, DWORD error) {
     return std::string(call) + " failed (" + std::to_string(error) + ")";
 }
 
-enum class Waited { Done, Aborted, TimedOut };
+// Body read but not yet taken by the caller, at most: the request's thread then waits.
+constexpr size_t kMostUntaken = 1 << 20;
+
+// What the caller of get() and the thread that runs the request share. The request's thread
+// owns the WinHTTP handles; the caller only waits for what it reports, so an abort or a deadline
+// ends get() at once, whatever WinHTTP is doing. (Under Wine a read of data at hand runs on the
+// calling thread, and at a chunk's end it waits there for the next chunk to begin.)
+struct Exchange {
+    HANDLE news = CreateEventW(nullptr, FALSE, FALSE, nullptr);    // body, headers or the end
+    HANDLE taken = CreateEventW(nullptr, FALSE, FALSE, nullptr);   // the caller took the body
+    HANDLE givenUp = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // the caller left
+    std::mutex mutex;
+    std::string body;  // read, not yet taken
+    int status = 0;
+    bool finished = false;
+    HttpResult result;  // once finished
+
+    ~Exchange() {
+        for (HANDLE h : {news, taken, givenUp}) {
+            if (h) CloseHandle(h);
+        }
+    }
+    bool ready() const { return news && taken && givenUp; }
+    bool left() const { return WaitForSingleObject(givenUp, 0) == WAIT_OBJECT_0; }
+
+    // False when the caller has left.
+    bool add(const char* data, DWORD size) {
+        size_t untaken = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            body.append(data, size);
+            untaken = body.size();
+        }
+        SetEvent(news);
+        if (untaken <= kMostUntaken) return !left();
+        HANDLE handles[2] = {givenUp, taken};
+        return WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1;
+    }
+    void setStatus(int s) {
+        std::lock_guard<std::mutex> lock(mutex);
+        status = s;
+    }
+    void finish(HttpResult r) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+            result = std::move(r);
+        }
+        SetEvent(news);
+    }
+};
+
+// One request, on its own thread from the sending to the closing of its handles.
+class RequestRun {
+  public:
+    RequestRun(std::shared_ptr<Exchange> exchange, HINTERNET connection, HINTERNET request,
+               RequestContext* ctx)
+        : ex_(std::move(exchange)), connection_(connection), request_(request), ctx_(*ctx) {}
+
+    void operator()() {
+        ex_->finish(steps());
+        // Cancels what is still running; the callback frees ctx once the handle is closed.
+        WinHttpCloseHandle(request_);
+        WinHttpCloseHandle(connection_);
+    }
+
+  private:
+    // Waits for the step started last; false with the outcome set when the transfer ends here.
+    bool step(DWORD expected) {
+        HANDLE handles[2] = {ex_->givenUp, ctx_.done};  // the caller leaving wins
+        if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
+            result_.outcome = HttpOutcome::Aborted;
+            return false;
+        }
+        if (ctx_.step != expected) {
+            // WinHTTP's own time-outs are the idle time the transfer started with.
+            result_.outcome =
+                ctx_.error == ERROR_WINHTTP_TIMEOUT ? HttpOutcome::TimedOut : HttpOutcome::Failed;
+            result_.error = ErrorText("WinHTTP request", ctx_.error);
+            return false;
+        }
+        return true;
+    }
+    HttpResult failed(const char* call) {
+        result_.outcome = HttpOutcome::Failed;
+        result_.error = ErrorText(call, GetLastError());
+        return result_;
+    }
+
+    HttpResult steps() {
+        if (!WinHttpSendRequest(request_, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
+                                0, 0, reinterpret_cast<DWORD_PTR>(&ctx_))) {
+            return failed("WinHttpSendRequest");
+        }
+        if (!step(WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE)) return result_;
+        if (!WinHttpReceiveResponse(request_, nullptr)) return failed("WinHttpReceiveResponse");
+        if (!step(WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE)) return result_;
+        DWORD status = 0, size = sizeof status;
+        WinHttpQueryHeaders(request_, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+        result_.status = static_cast<int>(status);
+        ex_->setStatus(result_.status);
+        // Only what is there is read: a larger read does not complete until its buffer is full,
+        // so a slow body would renew no deadline.
+        for (;;) {
+            if (!WinHttpQueryDataAvailable(request_, nullptr)) {
+                return failed("WinHttpQueryDataAvailable");
+            }
+            if (!step(WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE)) return result_;
+            if (ctx_.bytes == 0) break;
+            if (!WinHttpReadData(request_, ctx_.buffer, std::min(ctx_.bytes, kBufferSize),
+                                 nullptr)) {
+                return failed("WinHttpReadData");
+            }
+            if (!step(WINHTTP_CALLBACK_STATUS_READ_COMPLETE)) return result_;
+            if (ctx_.bytes == 0) break;
+            if (!ex_->add(ctx_.buffer, ctx_.bytes)) {
+                result_.outcome = HttpOutcome::Aborted;
+                return result_;
+            }
+            result_.bodyBytes += ctx_.bytes;
+        }
+        // WinHTTP takes a connection the server closed too early for the body's end.
+        uint64_t length = 0;
+        const bool chunked = IsChunked(request_);
+        if (HasBody(status) && !chunked && ContentLength(request_, length) &&
+            result_.bodyBytes < length) {
+            result_.error = "the connection closed after " + std::to_string(result_.bodyBytes) +
+                            " of " + std::to_string(length) + " bytes";
+            return result_;
+        }
+        if (HasBody(status) && chunked && ctx_.serverClosed.load()) {
+            result_.error = "the connection closed before the last chunk";
+            return result_;
+        }
+        result_.outcome = HttpOutcome::Completed;
+        return result_;
+    }
+
+    std::shared_ptr<Exchange> ex_;
+    HINTERNET connection_;
+    HINTERNET request_;
+    RequestContext& ctx_;
+    HttpResult result_;
+};
+
+enum class Waited { News, Aborted, TimedOut };
 
 class WinHttpClient : public HttpClient {
   public:
     WinHttpClient() : abort_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
     ~WinHttpClient() override {
-        closeSession();
+        closeSession();  // a request still running keeps what it needs of it
         if (abort_) CloseHandle(abort_);
     }
     WinHttpClient(const WinHttpClient&) = delete;
@@ -110,12 +305,13 @@ class WinHttpClient : public HttpClient {
             result.error = ErrorText("WinHttpOpen", GetLastError());
             return false;
         }
-        // Our idle deadline decides how long to wait, not WinHTTP's own time-outs.
+        // Our deadline decides how long to wait (each request gets its own time-outs, below).
         WinHttpSetTimeouts(session_, 0, 0, 0, 0);
-        if (WinHttpSetStatusCallback(
-                session_, OnStatus,
-                WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
-                0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+        if (WinHttpSetStatusCallback(session_, OnStatus,
+                                     WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS |
+                                         WINHTTP_CALLBACK_FLAG_HANDLES |
+                                         WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE,
+                                     0) == WINHTTP_INVALID_STATUS_CALLBACK) {
             result.error = ErrorText("WinHttpSetStatusCallback", GetLastError());
             closeSession();
             return false;
@@ -123,82 +319,63 @@ class WinHttpClient : public HttpClient {
         return true;
     }
 
-    // Until the step started last completes, the deadline passes or abort() is called.
-    Waited wait(RequestContext& ctx, HttpTransfer& transfer) {
-        for (;;) {
-            DWORD timeout = INFINITE;
-            const uint64_t deadline = transfer.deadlineTickMs();
-            if (deadline != 0) {
-                const uint64_t now = Clk().tickMs();
-                if (now >= deadline) return Waited::TimedOut;
-                timeout = static_cast<DWORD>(std::min<uint64_t>(deadline - now, 0x7FFFFFFF));
-            }
-            HANDLE handles[2] = {abort_, ctx.done};  // an abort wins over a completion
-            const DWORD w = WaitForMultipleObjects(2, handles, FALSE, timeout);
-            if (w == WAIT_OBJECT_0) return Waited::Aborted;
-            if (w == WAIT_OBJECT_0 + 1) return Waited::Done;
-            if (w != WAIT_TIMEOUT) return Waited::Aborted;
+    // Until the request's thread has news, the deadline passes or abort() is called.
+    Waited wait(Exchange& ex, HttpTransfer& transfer) {
+        DWORD timeout = INFINITE;
+        const uint64_t deadline = transfer.deadlineTickMs();
+        if (deadline != 0) {
+            const uint64_t now = Clk().tickMs();
+            if (now >= deadline) return Waited::TimedOut;
+            timeout = static_cast<DWORD>(std::min<uint64_t>(deadline - now, 0x7FFFFFFF));
         }
+        HANDLE handles[2] = {abort_, ex.news};  // an abort wins over news
+        const DWORD w = WaitForMultipleObjects(2, handles, FALSE, timeout);
+        if (w == WAIT_OBJECT_0 + 1) return Waited::News;
+        if (w == WAIT_TIMEOUT) return Waited::TimedOut;
+        return Waited::Aborted;
     }
 
-    // Waits for the step; false with the outcome set when the transfer ends here.
-    bool finish(RequestContext& ctx, HttpTransfer& transfer, HttpResult& result, DWORD expected) {
-        switch (wait(ctx, transfer)) {
-            case Waited::Aborted:
-                result.outcome = HttpOutcome::Aborted;
-                return false;
-            case Waited::TimedOut:
-                result.outcome = HttpOutcome::TimedOut;
-                return false;
-            case Waited::Done:
-                break;
-        }
-        if (ctx.step != expected) {
-            result.outcome = HttpOutcome::Failed;
-            result.error = ErrorText("WinHTTP request", ctx.error);
-            return false;
-        }
-        return true;
-    }
-
-    HttpResult transfer(HINTERNET request, RequestContext& ctx, HttpTransfer& transfer) {
+    // Hands the body on as it comes, until the request ends or the caller stops waiting for it.
+    HttpResult follow(Exchange& ex, HttpTransfer& transfer) {
         HttpResult result;
-        if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
-                                0, 0, reinterpret_cast<DWORD_PTR>(&ctx))) {
-            result.error = ErrorText("WinHttpSendRequest", GetLastError());
-            return result;
-        }
-        if (!finish(ctx, transfer, result, WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE)) {
-            return result;
-        }
-        if (!WinHttpReceiveResponse(request, nullptr)) {
-            result.error = ErrorText("WinHttpReceiveResponse", GetLastError());
-            return result;
-        }
-        if (!finish(ctx, transfer, result, WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE)) {
-            return result;
-        }
-        DWORD status = 0, size = sizeof status;
-        WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
-        result.status = static_cast<int>(status);
+        uint64_t bytes = 0;
+        std::string body;
         for (;;) {
-            if (!WinHttpReadData(request, ctx.buffer, kBufferSize, nullptr)) {
-                result.error = ErrorText("WinHttpReadData", GetLastError());
-                return result;
+            bool finished = false;
+            {
+                std::lock_guard<std::mutex> lock(ex.mutex);
+                body.swap(ex.body);
+                finished = ex.finished;
+                if (finished) result = ex.result;
             }
-            if (!finish(ctx, transfer, result, WINHTTP_CALLBACK_STATUS_READ_COMPLETE)) {
-                return result;
-            }
-            if (ctx.bytes == 0) break;
-            if (!transfer.onData(ctx.buffer, ctx.bytes)) {
+            SetEvent(ex.taken);
+            if (!body.empty() && !transfer.onData(body.data(), body.size())) {
                 result.outcome = HttpOutcome::Aborted;
-                return result;
+                finished = false;
+            } else if (!finished) {
+                bytes += body.size();
+                body.clear();
+                switch (wait(ex, transfer)) {
+                    case Waited::News:
+                        continue;
+                    case Waited::Aborted:
+                        result.outcome = HttpOutcome::Aborted;
+                        break;
+                    case Waited::TimedOut:
+                        result.outcome = HttpOutcome::TimedOut;
+                        break;
+                }
+            } else {
+                bytes += body.size();
             }
-            result.bodyBytes += ctx.bytes;
+            if (!finished) {
+                SetEvent(ex.givenUp);
+                std::lock_guard<std::mutex> lock(ex.mutex);
+                result.status = ex.status;  // the headers may have come while we waited
+            }
+            result.bodyBytes = bytes;
+            return result;
         }
-        result.outcome = HttpOutcome::Completed;
-        return result;
     }
 
     HttpResult run(const std::string& url, HttpTransfer& transfer) {
@@ -219,11 +396,20 @@ class WinHttpClient : public HttpClient {
             result.error = ErrorText("WinHttpCrackUrl", GetLastError());
             return result;
         }
+        if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
+            result.error = "not an http or https address";
+            return result;
+        }
         const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
         std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
         path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
         if (path.empty()) path = L"/";
 
+        auto ex = std::make_shared<Exchange>();
+        if (!ex->ready()) {
+            result.error = ErrorText("CreateEvent", GetLastError());
+            return result;
+        }
         HINTERNET connection = WinHttpConnect(session_, host.c_str(), parts.nPort, 0);
         if (!connection) {
             result.error = ErrorText("WinHttpConnect", GetLastError());
@@ -238,6 +424,14 @@ class WinHttpClient : public HttpClient {
             WinHttpCloseHandle(connection);
             return result;
         }
+        // A request given up on runs on until WinHTTP returns: with its own time-outs as long as
+        // the idle time this transfer starts with, it ends too.
+        if (const uint64_t deadline = transfer.deadlineTickMs(); deadline != 0) {
+            const uint64_t now = Clk().tickMs();
+            const int ms = static_cast<int>(
+                std::clamp<uint64_t>(deadline > now ? deadline - now : 1, 1, 0x7FFFFFFF));
+            WinHttpSetTimeouts(request, 0, ms, ms, ms);
+        }
         auto* ctx = new RequestContext;
         DWORD_PTR context = reinterpret_cast<DWORD_PTR>(ctx);
         if (!ctx->done ||
@@ -248,11 +442,15 @@ class WinHttpClient : public HttpClient {
             delete ctx;  // no callback knows it
             return result;
         }
-        result = this->transfer(request, *ctx, transfer);
-        // Cancels what is still running; the callback frees ctx once the handle is closed.
-        WinHttpCloseHandle(request);
-        WinHttpCloseHandle(connection);
-        return result;
+        try {
+            std::thread(RequestRun(ex, connection, request, ctx)).detach();
+        } catch (const std::exception& e) {
+            result.error = e.what();
+            WinHttpCloseHandle(request);  // the callback frees ctx
+            WinHttpCloseHandle(connection);
+            return result;
+        }
+        return follow(*ex, transfer);
     }
 
     HANDLE abort_;

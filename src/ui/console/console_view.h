@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "app/progress_view.h"
+#include "run/progress_view.h"
 
 namespace kestrel {
 

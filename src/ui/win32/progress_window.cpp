@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "app/host_config.h"
 #include "base/error.h"
 #include "platform/shell.h"
 #include "platform/win32/win32_services.h"
+#include "run/host_config.h"
 #include "ui/win32/controls.h"
 #include "ui/win32/window_resources.h"
 #include "window_art.h"

@@ -9,7 +9,7 @@
 
 #include "app/form_dll.h"
 #include "app/form_placement.h"
-#include "app/progress_view.h"
+#include "run/progress_view.h"
 #include "ui/win32/about_box.h"
 #include "ui/win32/bit_button.h"
 #include "ui/win32/control_ids.h"

@@ -1,0 +1,22 @@
+// The listing site's 47 areas (index = the area's number in the host configuration) and the nine
+// time slots of a day.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace kestrel {
+
+constexpr int kAreaCount = 47;
+// Which areas a data set covers, by index.
+using AreaFlags = std::array<bool, kAreaCount>;
+constexpr int kSlotCount = 9;
+
+extern const std::array<const char*, kAreaCount> AreaNames;  // display names (Shift_JIS)
+extern const std::array<const char*, kAreaCount> AreaCodes;  // site path segment and cache folder
+extern const std::array<const char*, kSlotCount> SlotCodes;  // "01" to "23"
+
+// Display name of the area whose code equals Code exactly; empty when none does.
+std::string AreaNameOf(const std::string& code);
+
+}  // namespace kestrel

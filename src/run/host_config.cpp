@@ -1,0 +1,142 @@
+#include "run/host_config.h"
+
+#include <climits>
+
+#include "base/ini_text.h"
+#include "base/sjis.h"
+#include "platform/services.h"
+
+namespace kestrel {
+
+using platform::Fs;
+using platform::Reg;
+
+const char* const kHostConfigFile = "..\\olm.ini";
+
+namespace {
+const char* const kDefaultListingBaseUrl = "http://127.0.0.1:8642/";
+constexpr int kDefaultHandOverWaitMs = 1000;
+// A longer wait would only make the run look hung.
+constexpr int kLongestHandOverWaitMs = 60000;
+constexpr int kDefaultTimeOutSeconds = 60;
+}  // namespace
+
+std::string ReadIni(const std::string& section, const std::string& key, const std::string& def) {
+    std::string text;
+    if (!Fs().readFile(kHostConfigFile, text)) return def;
+    return IniReadString(text, section, key, def);
+}
+
+int ReadIniInteger(const std::string& section, const std::string& key, int def) {
+    return StrToIntDef(ReadIni(section, key, ""), def);
+}
+
+std::string ReadSetup(const std::string& key) { return ReadIni("TSetup", key, ""); }
+
+int ReadDataSetCount() { return ReadIniInteger("TSetup.DataList_Items", "Count", 0); }
+
+int ReadDataSetSectionLimit() {
+    std::string text;
+    if (!Fs().readFile(kHostConfigFile, text)) return 0;
+    const std::string prefix = "DataSet ";
+    int limit = 0;
+    for (const std::string& name : IniSectionNames(text)) {
+        if (name.size() <= prefix.size() || !SameTextAscii(name.substr(0, prefix.size()), prefix))
+            continue;
+        // Only the spelling ReadDataSetAreas asks for: "DataSet 03" is no data set 3.
+        const int n = StrToIntDef(name.substr(prefix.size()), -1);
+        if (n >= 0 && n < INT_MAX && SameTextAscii(name, prefix + std::to_string(n)) &&
+            n + 1 > limit) {
+            limit = n + 1;
+        }
+    }
+    return limit;
+}
+
+void ReadDataSetAreas(int number, AreaFlags& flags) {
+    const std::string section = "DataSet " + std::to_string(number);
+    const int count = ReadIniInteger(section, "count", 0);
+    for (int i = 0; i < count && i < kAreaCount; ++i) {
+        flags[i] = ReadIni(section, "Area " + std::to_string(i), "False") == "True";
+    }
+}
+
+std::string ReadListingBaseUrl() {
+    std::string url = ReadIni("Kestrel", "ListingBaseUrl", "");
+    return url.empty() ? kDefaultListingBaseUrl : url;
+}
+
+int ReadHandOverWaitMs() {
+    const int ms = ReadIniInteger("Kestrel", "HandOverWaitMs", kDefaultHandOverWaitMs);
+    if (ms < 0) return kDefaultHandOverWaitMs;
+    return ms > kLongestHandOverWaitMs ? kLongestHandOverWaitMs : ms;
+}
+
+int ReadTimeOutSeconds() {
+    int s = StrToIntDef(ReadSetup("TimeOut_Text"), kDefaultTimeOutSeconds);
+    return s < 0 ? kDefaultTimeOutSeconds : s;
+}
+
+bool ReadOnlyMissing() { return ReadSetup("NotExistsDLL_Checked") == "True"; }
+
+std::string DataDirFrom(const std::string& setting, const std::string& programFileName) {
+    std::string dir = setting.empty() ? ExtractFilePath(programFileName) + ".." : setting;
+    if (EndsWithPathDelimiter(dir)) dir.pop_back();
+    return dir;
+}
+
+std::string DetermineDataDir() {
+    return DataDirFrom(ReadSetup("DataDir_Text"), platform::Proc().programFileName());
+}
+
+void SplitBrowserProxy(const std::string& proxyServer, TIESetting& setting) {
+    std::string text = proxyServer;
+    auto http = LowerAscii(text).find("http=");
+    if (http != std::string::npos) {
+        text = text.substr(http + 5);
+        auto semi = text.find(';');
+        if (semi != std::string::npos) text.resize(semi);
+    }
+    auto colon = text.find(':');
+    if (colon == std::string::npos) {
+        setting.Server.clear();
+        setting.Port.clear();
+        setting.Enabled = false;
+        return;
+    }
+    setting.Server = text.substr(0, colon);
+    setting.Port = text.substr(colon + 1);
+}
+
+void ReadBrowserProxy(TIESetting& setting) {
+    const std::string internet = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    setting.Enabled = false;
+    setting.Server.clear();
+    setting.Port.clear();
+    if (Reg().keyExists(internet)) {
+        auto enable = Reg().readInteger(internet, "ProxyEnable");
+        setting.Enabled = enable && *enable != 0;
+        SplitBrowserProxy(Reg().readString(internet, "ProxyServer").value_or(""), setting);
+    }
+    const std::string main = "Software\\Microsoft\\Internet Explorer\\Main";
+    if (Reg().keyExists(main)) {
+        setting.StartPage = Reg().readString(main, "Start Page").value_or("");
+    }
+}
+
+ProxyChoice SelectProxy() {
+    ProxyChoice choice;
+    if (ReadSetup("UseProxy_Checked") != "True") return choice;
+    if (ReadSetup("UseIEProxy_Checked") == "True") {
+        TIESetting ie;
+        ReadBrowserProxy(ie);
+        choice.host = ie.Server;
+        choice.port = ie.Port;
+        return choice;
+    }
+    choice.host = Trim(ReadSetup("ProxyServerAddress_Text"));
+    choice.port = Trim(ReadSetup("ProxyServerPort_Text"));
+    return choice;
+}
+
+}  // namespace kestrel

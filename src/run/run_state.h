@@ -1,0 +1,38 @@
+// The state of one run, held by the progress window and used by every stage.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "base/datetime.h"
+#include "run/host_config.h"
+#include "run/page_list.h"
+
+namespace kestrel {
+
+constexpr int kWorkerCount = 6;
+
+class THTTPGet;  // download/http_get.h
+
+struct RunState {
+    bool Activated = false;
+    bool StopFlag = false;
+    bool SkipFlag = false;
+    bool PauseFlag = false;
+    std::string DataDir;
+    PageList FetchedPages;  // full cache paths, in completion order
+    int DataSetCount = 0;
+    std::string ProxyHost;
+    std::string ProxyPort;
+    std::array<std::shared_ptr<THTTPGet>, kWorkerCount> Workers;  // made by the download stage
+    // The broadcast date and the area index of each worker's page.
+    std::array<TDateTime, kWorkerCount> WorkerDates{};
+    std::array<int, kWorkerCount> WorkerAreas{};
+    TDateTime WindowStart = 0;  // the download stage's window start, kept for the parse stage
+    // Per area: where its day loop ends. Only the reports of the area's own pages move it, so a
+    // late report of an area walked earlier leaves the area being walked alone.
+    std::array<TDateTime, kAreaCount> WindowEnds{};
+};
+
+}  // namespace kestrel
