@@ -93,14 +93,35 @@ void BM_Tokenize(benchmark::State& state) {
 }
 BENCHMARK(BM_Tokenize)->Apply(Repeated);
 
-// The pages read from memory: what is timed is the parse, not a disk.
+// Pages and the grid file in memory, each read or written as a file would be: a copy into the
+// caller's buffer, a copy out of it. What is timed is the parse, not a disk.
 class PageFs : public testing::MemoryFileSystem {
   public:
     PageFs() { everyFolderExists = true; }
+    std::string grid;  // the kept grid file's content
+
+    std::unique_ptr<platform::ScratchFile> createScratch(const std::string&) override {
+        class Scratch : public platform::ScratchFile {
+          public:
+            explicit Scratch(std::string& content) : content_(content) {}
+            bool rewrite(std::string_view data) override {
+                content_.assign(data);
+                return true;
+            }
+            bool readAll(std::string& data) override {
+                data.assign(content_);
+                return true;
+            }
+
+          private:
+            std::string& content_;
+        };
+        return std::make_unique<Scratch>(grid);
+    }
 };
 
-// As the parse stage calls it, one writer for all pages: read the page, tokenize, lay out, write
-// the grid file, pumping.
+// As the parse stage calls it: one writer and one kept grid file for all pages; read the page,
+// tokenize, lay out, write the grid file, pumping.
 void BM_WriteGridFile(benchmark::State& state) {
     PageFs fs;
     platform::ScopedServices scope({.fs = &fs});
@@ -110,13 +131,15 @@ void BM_WriteGridFile(benchmark::State& state) {
         fs.files[paths.back()] = page.bytes;
     }
     GridFileWriter writer;
+    OpenGridFile grid("C:\\Temp\\kestrel.csv");
     int64_t rows = 0;
     for (auto _ : state) {
-        for (const std::string& path : paths) rows += writer.Write(path, "C:\\Temp\\kestrel.csv");
+        for (const std::string& path : paths) rows += writer.Write(path, grid);
     }
     state.SetBytesProcessed(state.iterations() * TotalBytes());
     state.counters["rows_per_page"] =
         static_cast<double>(rows) / static_cast<double>(state.iterations() * paths.size());
+    state.counters["grid_bytes_per_page"] = static_cast<double>(fs.grid.size());
 }
 BENCHMARK(BM_WriteGridFile)->Apply(Repeated);
 

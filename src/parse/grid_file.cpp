@@ -12,12 +12,8 @@ namespace kestrel {
 
 namespace {
 bool HasComma(std::string_view cell) {
-    // Most cells are a blank or a short text: a loop is cheaper than a search call.
-    if (cell.size() > 32) return cell.find(',') != std::string_view::npos;
-    for (char c : cell) {
-        if (c == ',') return true;
-    }
-    return false;
+    const char* end = cell.data() + cell.size();
+    return html_detail::StopBytes<','>::Find(cell.data(), end) != end;
 }
 }  // namespace
 
@@ -41,27 +37,23 @@ namespace {
 void AppendGridLine(std::string& out, const ListingGrid& grid, long long row) {
     // Most lines have no cell that needs quotes or a blank first: those are copied in one go.
     size_t length = 0;
-    int cells = 0;
     bool plain = true;
-    for (; cells < ListingGrid::kColumns; ++cells) {
-        const std::string_view cell = grid.At(cells, row);
-        if (cell.empty()) break;
+    grid.ForEachLeadingCell(row, [&](std::string_view cell) {
         plain = plain && cell.front() != '"' && !HasComma(cell);
         length += cell.size() + 1;
-    }
+    });
     if (!plain) {
-        for (int c = 0; c < cells; ++c) AppendGridCell(out, grid.At(c, row));
+        grid.ForEachLeadingCell(row, [&](std::string_view cell) { AppendGridCell(out, cell); });
         return;
     }
     const size_t at = out.size();
     out.resize(at + length);
     char* w = out.data() + at;
-    for (int c = 0; c < cells; ++c) {
-        const std::string_view cell = grid.At(c, row);
+    grid.ForEachLeadingCell(row, [&](std::string_view cell) {
         std::memcpy(w, cell.data(), cell.size());
         w += cell.size();
         *w++ = ',';
-    }
+    });
 }
 }  // namespace
 

@@ -15,6 +15,10 @@
 #include <variant>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrel {
 
 // Whether `s` equals `upper`, a text of upper-case ASCII, when a to z in `s` are upper-cased. As
@@ -42,37 +46,38 @@ inline const char* SkipPlain(const ByteClasses& classes, const char* p, const ch
     return p;
 }
 
-// Bytes that matter when a tag is cut into attributes.
-enum : unsigned char { kAttrPlain, kAttrBlank, kAttrQuote };
-inline constexpr ByteClasses kAttrClasses = [] {
-    ByteClasses t{};
-    t[' '] = kAttrBlank;
-    t['"'] = kAttrQuote;
-    return t;
-}();
+// The bytes a loop stops at: found sixteen at a time where SSE2 is at hand (the native build),
+// then byte by byte through a table.
+template <unsigned char... Bytes>
+struct StopBytes {
+    static constexpr ByteClasses kTable = [] {
+        ByteClasses t{};
+        ((t[Bytes] = 1), ...);
+        return t;
+    }();
+    // The first of the bytes from p on, or end.
+    static const char* Find(const char* p, const char* end) {
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int hits = _mm_movemask_epi8(
+                (_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Bytes))) | ...));
+            if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+            p += 16;
+        }
+#endif
+        return SkipPlain(kTable, p, end);
+    }
+};
 
-// Bytes that end or mark something inside a tag, and in text.
-enum : unsigned char { kPlain, kTagEnd, kDropped, kBlank, kTagStart };
-
-// In a tag, up to the end of its name, and after it (where blanks do not matter).
-constexpr ByteClasses MakeTagClasses(bool blank) {
-    ByteClasses t{};
-    t['>'] = kTagEnd;
-    t['<'] = t['\r'] = t['\n'] = kDropped;
-    if (blank) t[' '] = kBlank;
-    return t;
-}
-inline constexpr ByteClasses kTagNameClasses = MakeTagClasses(true);
-inline constexpr ByteClasses kTagClasses = MakeTagClasses(false);
-
+// Where an attribute may end or its quoting changes.
+using AttrStops = StopBytes<' ', '"'>;
+// In a tag up to the end of its name, and after it (where blanks do not matter): its end, and
+// the bytes that are dropped from it.
+using TagNameStops = StopBytes<'>', '<', '\r', '\n', ' '>;
+using TagStops = StopBytes<'>', '<', '\r', '\n'>;
 // In text: the two that end it, and those that may make work for Text().
-inline constexpr ByteClasses kTextClasses = [] {
-    ByteClasses t{};
-    t['>'] = kTagEnd;
-    t['<'] = kTagStart;
-    t['&'] = t['\r'] = t['\n'] = t[' '] = kBlank;
-    return t;
-}();
+using TextStops = StopBytes<'<', '>', '&', '\r', '\n', ' '>;
 
 // Each byte with a to z upper-cased.
 inline constexpr ByteClasses kUpper = [] {
@@ -256,7 +261,7 @@ void THTMLTagView::ForEachParam(F&& f) const {
         const char* const start = p;
         bool quoted = false;
         for (;; ++p) {
-            p = SkipPlain(kAttrClasses, p, end);
+            p = AttrStops::Find(p, end);
             if (p == end || (*p == ' ' && !quoted)) break;
             if (*p == '"') quoted = !quoted;
         }
@@ -274,15 +279,12 @@ inline THTMLScanner::Token THTMLScanner::Next() {
             const char* nameEnd = nullptr;
             bool filter = false;
             for (;; ++p) {
-                const ByteClasses& classes = nameEnd ? kTagClasses : kTagNameClasses;
-                p = SkipPlain(classes, p, end_);
-                if (p == end_) break;
-                const unsigned char k = ClassOf(classes, *p);
-                if (k == kTagEnd) break;
-                if (k == kDropped) {
-                    filter = true;
-                } else {
+                p = nameEnd ? TagStops::Find(p, end_) : TagNameStops::Find(p, end_);
+                if (p == end_ || *p == '>') break;
+                if (*p == ' ') {
                     nameEnd = p;
+                } else {
+                    filter = true;  // a '<' or a line end
                 }
             }
             if (filter) {
@@ -308,8 +310,8 @@ inline THTMLScanner::Token THTMLScanner::Next() {
         // A reference, a line end or two blanks make Text() do work.
         const char* p = pos_;
         for (;; ++p) {
-            p = SkipPlain(kTextClasses, p, end_);
-            if (p == end_ || ClassOf(kTextClasses, *p) != kBlank) break;
+            p = TextStops::Find(p, end_);
+            if (p == end_ || *p == '<' || *p == '>') break;
             if (*p != ' ' || (p + 1 < end_ && p[1] == ' ')) textWork_ = true;
         }
         if (p < end_ && *p == '>') {

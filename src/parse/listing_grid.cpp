@@ -166,6 +166,7 @@ void ListingGrid::appendBold(std::string_view piece) {
 }
 
 void ListingGrid::Tag(const THTMLTagView& tag) {
+    if (tag.Name.size() > 6) return;  // longer than "/TABLE": none the grid reads
     switch (PackUpperName(tag.Name)) {
         case PackUpperName("TD"):
         case PackUpperName("TH"):
@@ -237,8 +238,10 @@ void ListingGrid::readSpans(const THTMLTagView& tag) {
                     : name == PackUpperName("COLSPAN") ? &ColSpan
                                                        : nullptr;
         if (!span) return;
-        std::string_view value;
-        ParamNamed(raw, name == PackUpperName("ROWSPAN") ? "ROWSPAN" : "COLSPAN", value);
+        std::string_view value = raw.substr(std::min<size_t>(raw.size(), 8));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
         *span = SpanValue(value);
     });
 }

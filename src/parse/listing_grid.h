@@ -35,6 +35,10 @@ class ListingGrid {
     long long Rows() const { return Row; }
     // The text at a position; empty when free or outside the grid.
     std::string_view At(long long column, long long row) const;
+    // Calls f(std::string_view) for the texts of a row from column 0 up to its first free
+    // position (none for a row outside the grid), as the grid file holds them.
+    template <typename F>
+    void ForEachLeadingCell(long long row, F&& f) const;
 
   private:
     // A position's text in arena_; length 0 when free.
@@ -70,5 +74,14 @@ class ListingGrid {
     std::string PlainText;
     std::string Link;
 };
+
+template <typename F>
+void ListingGrid::ForEachLeadingCell(long long row, F&& f) const {
+    if (row < 0 || row >= kRows) return;
+    const Span* cells = &cells_[static_cast<size_t>(row) * kColumns];
+    for (int c = 0; c < kColumns && cells[c].length != 0; ++c) {
+        f(std::string_view(arena_.data() + cells[c].offset, cells[c].length));
+    }
+}
 
 }  // namespace kestrel
