@@ -91,13 +91,13 @@ inline constexpr ByteClasses kUpper = [] {
 }  // namespace html_detail
 
 // Up to 7 bytes of a name, a to z upper-cased, with its length, as one number: a name compares
-// with an ASCII one without case in one comparison (as EqualsUpperAscii). 0 for a longer name
-// (no packed name is 0).
+// with an ASCII one without case in one comparison (as EqualsUpperAscii). 0 for a longer name,
+// which no shorter one packs to.
 constexpr uint64_t PackUpperName(std::string_view s) {
     auto byte = [s](size_t i) -> uint64_t {
         return static_cast<uint64_t>(html_detail::ClassOf(html_detail::kUpper, s[i])) << (8 * i);
     };
-    uint64_t v = static_cast<uint64_t>(s.size()) << 56;
+    uint64_t v = static_cast<uint64_t>(s.size() + 1) << 56;
     switch (s.size()) {
         case 7:
             v |= byte(6);
