@@ -53,7 +53,7 @@ size_t Tokenize(const std::vector<DemoPage>& pages) {
         for (kestrel::THTMLScanner::Token t;
              (t = scanner.Next()) != kestrel::THTMLScanner::Token::End;) {
             n += t == kestrel::THTMLScanner::Token::Tag ? scanner.Tag().RawText.size()
-                                                         : scanner.Text().size();
+                                                        : scanner.Text().size();
         }
     }
     return n;

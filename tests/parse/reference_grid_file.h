@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/sjis.h"
+#include "base/sjis_search.h"
 #include "parse/html_entities.h"
 #include "parse/listing_number.h"
-#include "base/sjis_search.h"
 
 namespace kestrel::reference {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/datetime.h"
 #include "base/area_table.h"
+#include "base/datetime.h"
 #include "download/fetch_plan.h"
 #include "schedule.h"
 #include "slot_page.h"
