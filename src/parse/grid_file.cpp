@@ -50,8 +50,12 @@ void AppendGridLine(std::string& out, const ListingGrid& grid, long long row) {
     out.resize(at + length);
     char* w = out.data() + at;
     grid.ForEachLeadingCell(row, [&](std::string_view cell) {
-        std::memcpy(w, cell.data(), cell.size());
-        w += cell.size();
+        if (cell.size() == 1) {
+            *w++ = cell[0];  // most positions are covered ones: a blank
+        } else {
+            std::memcpy(w, cell.data(), cell.size());
+            w += cell.size();
+        }
         *w++ = ',';
     });
 }

@@ -271,7 +271,7 @@ void THTMLTagView::ForEachParam(F&& f) const {
 }
 
 // Inline: it runs once per token, and most tokens are a few bytes long.
-inline THTMLScanner::Token THTMLScanner::Next() {
+[[gnu::always_inline]] inline THTMLScanner::Token THTMLScanner::Next() {
     using namespace html_detail;
     while (!done_) {
         if (inTag_) {
