@@ -170,8 +170,12 @@ void DownloadListings(RunContext& run) {
     DownloadRun download(run);
     download.onlyMissing = ReadOnlyMissing();
 
+    WorkerSettings workers;
     const long long timeOutMs = ReadTimeOutSeconds() * 1000LL;
-    CreateWorkers(run, static_cast<int>(std::min<long long>(timeOutMs, 0x7FFFFFFF)));
+    workers.timeOutMs = static_cast<int>(std::min<long long>(timeOutMs, 0x7FFFFFFF));
+    workers.retries = ReadRetries();
+    workers.retryWaitMs = static_cast<uint64_t>(ReadRetryWaitSeconds()) * 1000;
+    CreateWorkers(run, workers);
     WorkersGuard guard{run};
     download.DataSetLoop();
     download.WaitForIdleWorkers();

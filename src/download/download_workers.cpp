@@ -13,13 +13,15 @@ namespace {
 constexpr uint64_t kIdleCheckMs = 1000;
 }
 
-void CreateWorkers(RunContext& run, int timeOutMs) {
+void CreateWorkers(RunContext& run, const WorkerSettings& settings) {
     RunState& state = run.State();
     for (int i = 0; i < kWorkerCount; ++i) {
         auto worker = std::make_shared<THTTPGet>(i);
         worker->ProxyHost = state.ProxyHost;
         worker->ProxyPort = state.ProxyPort;
-        worker->TimeOutMs = timeOutMs;
+        worker->TimeOutMs = settings.timeOutMs;
+        worker->Retries = settings.retries;
+        worker->RetryWaitMs = settings.retryWaitMs;
         worker->OnPageDone = [&run](int index) { PageDone(run, index); };
         worker->Idle = true;
         state.Workers[i] = std::move(worker);

@@ -23,6 +23,37 @@ uint64_t TransferLimitMs(int timeOutMs) {
     return std::max(10 * static_cast<uint64_t>(timeOutMs), kLeastTransferLimitMs);
 }
 
+std::string PassingFault(const platform::HttpResult& result, bool cutOffInAll) {
+    switch (result.outcome) {
+        case HttpOutcome::Completed: {
+            const int s = result.status;
+            if ((s >= 500 && s <= 599) || s == 408 || s == 429)
+                return "status " + std::to_string(s);
+            return {};
+        }
+        case HttpOutcome::Failed:
+            if (!result.connectionFault) return {};
+            return result.error.empty() ? std::string("connection failed") : result.error;
+        case HttpOutcome::TimedOut:
+            // A page that comes so slowly that it passes its limit would only do so again.
+            return cutOffInAll ? std::string() : "timed out";
+        case HttpOutcome::Aborted:
+            return {};
+    }
+    return {};
+}
+
+uint64_t WaitBeforeRetry(int retry, uint64_t firstWaitMs, long long retryAfterSeconds) {
+    uint64_t wait = firstWaitMs;
+    for (int n = 1; n < retry && wait < (uint64_t{1} << 50); ++n) wait *= 2;
+    if (retryAfterSeconds > 0) {
+        const uint64_t asked =
+            std::min(static_cast<uint64_t>(retryAfterSeconds), kLongestRetryAfterMs / 1000) * 1000;
+        wait = std::max(wait, asked);
+    }
+    return wait;
+}
+
 THTTPGet::THTTPGet(int workerIndex) : WorkerIndex(workerIndex) {
     thread_ = std::thread([this] { Execute(); });
     threadId_ = thread_.get_id();
@@ -40,8 +71,11 @@ void THTTPGet::Resume() {
 
 void THTTPGet::Terminate() {
     terminated_.store(true);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (client_) client_->abort();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (client_) client_->abort();
+    }
+    Clk().interrupt();  // a wait to try again
 }
 
 void THTTPGet::Release() {
@@ -80,7 +114,7 @@ void THTTPGet::Execute() {
     // its worker back as idle.
     do {
         if (!PageUrl.empty() && !PageFile.empty()) {
-            FetchPage(client.get());
+            FetchWithRetries(client.get());
             try {
                 platform::Ui().invokeAndWait([this] { OnPageDone(WorkerIndex); });
             } catch (...) {
@@ -93,17 +127,38 @@ void THTTPGet::Execute() {
     client_ = nullptr;
 }
 
-void THTTPGet::FetchPage(platform::HttpClient* client) {
+void THTTPGet::FetchWithRetries(platform::HttpClient* client) {
+    for (int retry = 1;; ++retry) {
+        const TryEnd end = FetchPage(client);
+        if (end.passing.empty() || retry > Retries || terminated_.load()) {
+            if (!end.note.empty()) Diagnostic("page failed: " + PageUrl + ": " + end.note);
+            return;
+        }
+        const uint64_t waitMs = WaitBeforeRetry(retry, RetryWaitMs, end.retryAfterSeconds);
+        Diagnostic("page retry " + std::to_string(retry) + " of " + std::to_string(Retries) +
+                   " in " + std::to_string(waitMs) + " ms: " + PageUrl + ": " + end.passing);
+        // No error page waits in the cache. The stage goes on meanwhile: this worker is not idle,
+        // so it is given nothing.
+        Fs().removeFile(PageFile);
+        if (waitMs > 0 && !Clk().sleepUntil(Clk().tickMs() + waitMs, &terminated_)) {
+            Diagnostic("page failed: " + PageUrl + ": terminated while waiting to try again");
+            return;
+        }
+    }
+}
+
+THTTPGet::TryEnd THTTPGet::FetchPage(platform::HttpClient* client) {
     TransferOk = false;
+    ReceivedBytes = 0;
     writeFailed_ = false;
     tooLarge_ = false;
-    std::string note;
+    TryEnd end;
     try {
         if (Fs().fileExists(PageFile)) Fs().removeFile(PageFile);
         if (client && !terminated_.load()) {
             // One writer for the whole transfer: a page comes in thousands of chunks.
             writer_ = Fs().createWriter(PageFile);
-            if (!writer_) note = "the cache file cannot be created";
+            if (!writer_) end.note = "the cache file cannot be created";
         }
         if (writer_) {
             // Each transfer has its own deadlines from its start: connecting and the headers
@@ -116,21 +171,28 @@ void THTTPGet::FetchPage(platform::HttpClient* client) {
             if (!writer_->finish()) writeFailed_ = true;
             TransferOk =
                 result.outcome == HttpOutcome::Completed && result.status < 400 && !writeFailed_;
-            note = FailureNote(result);
+            const bool cutOffInAll = result.outcome == HttpOutcome::TimedOut && endDeadline_ != 0 &&
+                                     Clk().tickMs() >= endDeadline_;
+            end.note = FailureNote(result, cutOffInAll);
+            // Our own refusals (too large, the disk) and Terminate() are no passing faults.
+            if (!tooLarge_ && !writeFailed_ && !terminated_.load()) {
+                end.passing = PassingFault(result, cutOffInAll);
+                end.retryAfterSeconds = result.retryAfterSeconds;
+            }
         }
     } catch (const std::exception& e) {
         TransferOk = false;  // absorbed: the page fails
-        note = e.what();
+        end.note = e.what();
     } catch (...) {
         TransferOk = false;
-        note = "unknown error";
+        end.note = "unknown error";
     }
     writer_.reset();  // closed before the page is judged, and maybe deleted
     if (ReceivedBytes == 0) Fs().removeFile(PageFile);
-    if (!note.empty()) Diagnostic("page failed: " + PageUrl + ": " + note);
+    return end;
 }
 
-std::string THTTPGet::FailureNote(const platform::HttpResult& result) const {
+std::string THTTPGet::FailureNote(const platform::HttpResult& result, bool cutOffInAll) const {
     if (tooLarge_) return "cut off past " + std::to_string(kMaxPageBytes) + " bytes";
     if (writeFailed_) return "the cache file could not be written";
     switch (result.outcome) {
@@ -141,10 +203,9 @@ std::string THTTPGet::FailureNote(const platform::HttpResult& result) const {
         case HttpOutcome::Aborted:
             return "aborted";
         case HttpOutcome::TimedOut:
-            return endDeadline_ != 0 && Clk().tickMs() >= endDeadline_
-                       ? "cut off after " + std::to_string(TransferLimitMs(TimeOutMs)) +
-                             " ms in all"
-                       : "timed out";
+            return cutOffInAll ? "cut off after " + std::to_string(TransferLimitMs(TimeOutMs)) +
+                                     " ms in all"
+                               : "timed out";
     }
     return {};
 }

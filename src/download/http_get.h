@@ -27,6 +27,19 @@ constexpr uint64_t kMaxPageBytes = 4 * 1024 * 1024;
 // but at least two minutes; 0 (no limit) when there is no idle time-out.
 uint64_t TransferLimitMs(int timeOutMs);
 
+// A Retry-After is honoured up to this long.
+constexpr uint64_t kLongestRetryAfterMs = 120 * 1000;
+
+// Why a transfer that ended so failed for a reason that may pass (a server error or overload, a
+// connection that could not be made or broke, the idle time-out), for the diagnostic log; empty
+// when its outcome is final (a whole response below 400, any other status from 400 up, an abort,
+// a transfer cut off at its limit in all).
+std::string PassingFault(const platform::HttpResult& result, bool cutOffInAll);
+
+// The wait before try again number `retry` (1 for the first): the first wait doubled for each
+// further one, or the server's Retry-After (-1: none) when that is longer, two minutes at most.
+uint64_t WaitBeforeRetry(int retry, uint64_t firstWaitMs, long long retryAfterSeconds);
+
 class THTTPGet : private platform::HttpTransfer {
   public:
     explicit THTTPGet(int workerIndex);  // the thread starts parked
@@ -36,7 +49,8 @@ class THTTPGet : private platform::HttpTransfer {
 
     // Starts the worker the first time, continues it after it was parked.
     void Resume();
-    // Sets the terminate flag and ends the transfer in progress; a parked worker stays parked.
+    // Sets the terminate flag and ends the transfer in progress, or the wait to try again; a
+    // parked worker stays parked.
     void Terminate();
     bool Terminated() const { return terminated_.load(); }
     // Wakes a parked worker so its thread ends, and waits for that. Not while it holds a page.
@@ -45,21 +59,32 @@ class THTTPGet : private platform::HttpTransfer {
 
     std::string PageUrl;
     std::string PageFile;
-    int TimeOutMs = 60000;  // idle time-out; 0: none
+    int TimeOutMs = 60000;         // idle time-out; 0: none
+    int Retries = 0;               // tries again after a passing fault, before the page is reported
+    uint64_t RetryWaitMs = 10000;  // before the first of them; doubled for each further one
     std::string ProxyHost;
     std::string ProxyPort;
     const int WorkerIndex;
     uint64_t ReceivedBytes = 0;           // body bytes written to PageFile
-    bool TransferOk = false;              // the transfer completed with a status below 400
+    bool TransferOk = false;              // the last try completed with a status below 400
     std::function<void(int)> OnPageDone;  // run on the UI thread while the worker waits
     bool Idle = true;                     // UI thread only
 
   private:
     void Execute();
     bool WaitForResume();  // false when released
-    void FetchPage(platform::HttpClient* client);
-    // Why the transfer just ended left no page, for the debug output; empty when it did.
-    std::string FailureNote(const platform::HttpResult& result) const;
+    // How one try ended: why it left no page (empty when it did), why it may pass (empty when
+    // its outcome is final) and the server's Retry-After.
+    struct TryEnd {
+        std::string note;
+        std::string passing;
+        long long retryAfterSeconds = -1;
+    };
+    // Tries until the page is fetched, fails for good, or has had its retries; only the last
+    // try's outcome is left for OnPageDone.
+    void FetchWithRetries(platform::HttpClient* client);
+    TryEnd FetchPage(platform::HttpClient* client);
+    std::string FailureNote(const platform::HttpResult& result, bool cutOffInAll) const;
     // Chunk handler, and the nearer of the idle deadline and the transfer's limit.
     bool onData(const char* data, size_t size) override;
     uint64_t deadlineTickMs() override;

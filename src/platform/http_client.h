@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kestrel::platform {
 
@@ -33,7 +34,16 @@ struct HttpResult {
     int status = 0;          // final status after redirects; 0 when none arrived
     uint64_t bodyBytes = 0;  // document body bytes handed to onData
     std::string error;       // the library's words, for diagnostics only
+    // Failed only: no connection could be made, or it was reset or closed before the whole
+    // response had come (a fault that may pass), rather than an address or protocol error.
+    bool connectionFault = false;
+    // The final response's Retry-After in whole seconds; -1 when it has none in seconds.
+    long long retryAfterSeconds = -1;
 };
+
+// A Retry-After value in seconds ("120", blanks around it allowed); -1 for anything else (the
+// date form, say). Very large numbers are capped, not wrapped.
+long long RetryAfterSeconds(std::string_view value);
 
 class HttpClient {
   public:

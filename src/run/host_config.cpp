@@ -19,6 +19,18 @@ constexpr int kDefaultHandOverWaitMs = 1000;
 // A longer wait would only make the run look hung.
 constexpr int kLongestHandOverWaitMs = 60000;
 constexpr int kDefaultTimeOutSeconds = 60;
+constexpr int kDefaultRetries = 2;
+constexpr int kMostRetries = 5;
+constexpr int kDefaultRetryWaitSeconds = 10;
+// Doubled for the later tries, a longer first wait would only make the run look hung.
+constexpr int kLongestRetryWaitSeconds = 300;
+
+// A whole number from 0 to `most`; below 0 or not a number gives `def`, above `most` gives most.
+int ReadKestrelInteger(const std::string& key, int def, int most) {
+    const int n = StrToIntDef(ReadIni("Kestrel", key, ""), def);
+    if (n < 0) return def;
+    return n > most ? most : n;
+}
 }  // namespace
 
 std::string ReadIni(const std::string& section, const std::string& key, const std::string& def) {
@@ -67,9 +79,14 @@ std::string ReadListingBaseUrl() {
 }
 
 int ReadHandOverWaitMs() {
-    const int ms = ReadIniInteger("Kestrel", "HandOverWaitMs", kDefaultHandOverWaitMs);
-    if (ms < 0) return kDefaultHandOverWaitMs;
-    return ms > kLongestHandOverWaitMs ? kLongestHandOverWaitMs : ms;
+    return ReadKestrelInteger("HandOverWaitMs", kDefaultHandOverWaitMs, kLongestHandOverWaitMs);
+}
+
+int ReadRetries() { return ReadKestrelInteger("Retries", kDefaultRetries, kMostRetries); }
+
+int ReadRetryWaitSeconds() {
+    return ReadKestrelInteger("RetryWaitSeconds", kDefaultRetryWaitSeconds,
+                              kLongestRetryWaitSeconds);
 }
 
 int ReadTimeOutSeconds() {

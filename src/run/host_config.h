@@ -25,6 +25,11 @@ void ReadDataSetAreas(int number, AreaFlags& flags);
 std::string ReadListingBaseUrl();
 // The pause after each hand-over and between looks for a free worker: 0 to 60000 ms.
 int ReadHandOverWaitMs();
+// How often a page that failed for a passing reason is tried again: 0 to 5, default 2.
+int ReadRetries();
+// The wait before the first try again, in seconds (it doubles for each further one): 0 to 300,
+// default 10.
+int ReadRetryWaitSeconds();
 // "TimeOut_Text" in seconds: not a whole number or missing gives 60; 0 means no time-out.
 int ReadTimeOutSeconds();
 bool ReadOnlyMissing();

@@ -310,6 +310,7 @@ class LateFailureTest : public DownloadListingsTest,
 // Kyoto's page of day 26, slot 23 (handed over at 484 s) fails after kyoto's last hand-over
 // (520 s), while osaka is walked (from 522 s): only kyoto's end moves.
 TEST_P(LateFailureTest, AReportOfAnAreaWalkedEarlierLeavesTheNextAreasEnd) {
+    config.set("Kestrel", "Retries", "0");  // the time-out's one report comes at 544 s
     oneDataSet({kKyoto, kOsaka});
     http.script(Url("kyoto", 26, 8), GetParam().page);
     run(DownloadListings);
@@ -369,6 +370,7 @@ TEST_F(DownloadListingsTest, CountsAPageOnlyWhenItsTransferCompletedBelow400With
         {FakePage::Bytes(1000, 399), true},
         {FakePage::Bytes(1000), true},
     };
+    config.set("Kestrel", "Retries", "0");  // each page's one try is judged
     oneDataSet({kTokyo});
     for (int s = 0; s < 9; ++s) http.script(Url("tokyo", 0, s), cases[s].page);
     run(DownloadListings);
@@ -389,6 +391,7 @@ TEST_F(DownloadListingsTest, CountsAPageOnlyWhenItsTransferCompletedBelow400With
 
 TEST_F(DownloadListingsTest, EveryTransferHasItsOwnIdleDeadline) {
     config.set("TSetup", "TimeOut_Text", "1");
+    config.set("Kestrel", "Retries", "0");  // worker 1 is idle again after its time-out
     oneDataSet({kTokyo});
     http.script(Url("tokyo", 0, 0), FakePage::Slow(900));
     // Worker 0 was parked 1.1 s before this one; its first chunk comes 900 ms in.

@@ -25,6 +25,8 @@ struct FakePage {
     size_t size = 1000;
     std::vector<Chunk> chunks;  // empty: the whole body at once
     End end = End::Complete;
+    bool connectionFault = true;  // of End::Fail: the connection broke (not a protocol error)
+    long long retryAfter = -1;    // the Retry-After header in seconds; -1: none
 
     static FakePage Bytes(size_t n, int status = 200) {
         FakePage p;
@@ -53,6 +55,18 @@ struct FakePage {
     static FakePage StallAfter(size_t bytes) {
         FakePage p = Bytes(bytes);
         p.end = End::Stall;
+        return p;
+    }
+    // A failure that is no connection's fault: a protocol error, an address not http.
+    static FakePage Refused() {
+        FakePage p = BrokenAfter(0);
+        p.connectionFault = false;
+        return p;
+    }
+    // An error page (of 1000 bytes) with a Retry-After of `seconds`.
+    static FakePage Busy(int status, long long seconds) {
+        FakePage p = Bytes(1000, status);
+        p.retryAfter = seconds;
         return p;
     }
 };
@@ -147,6 +161,7 @@ class FakeHttp : public platform::HttpClientFactory {
             }
             // Connecting and the headers take no time unless the first chunk waits.
             r.status = page.status;
+            r.retryAfterSeconds = page.retryAfter;
             std::vector<FakePage::Chunk> chunks = page.chunks;
             if (chunks.empty()) chunks.push_back({0, page.size});
             for (const auto& c : chunks) {
@@ -164,6 +179,7 @@ class FakeHttp : public platform::HttpClientFactory {
                     break;
                 case FakePage::End::Fail:
                     r.outcome = platform::HttpOutcome::Failed;
+                    r.connectionFault = page.connectionFault;
                     break;
                 case FakePage::End::Stall:
                     pause(0, t, r);  // until the deadline or an abort

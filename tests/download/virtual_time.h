@@ -97,7 +97,7 @@ class VirtualTime : public platform::Clock, public platform::Dispatcher {
 
     // Worker side: sleeps until the clock reaches `wake` (0: no such time) or `*cancel` is set
     // and interrupt() called. False when cancelled.
-    bool sleepUntil(uint64_t wake, const std::atomic<bool>* cancel) {
+    bool sleepUntil(uint64_t wake, const std::atomic<bool>* cancel) override {
         std::unique_lock<std::mutex> lock(mutex_);
         if (cancel && cancel->load()) return false;
         if (wake != 0 && tick_.load() >= wake) return true;
@@ -111,7 +111,7 @@ class VirtualTime : public platform::Clock, public platform::Dispatcher {
     }
 
     // After setting a sleeper's cancel flag.
-    void interrupt() {
+    void interrupt() override {
         std::lock_guard<std::mutex> lock(mutex_);
         for (Sleeper* s : sleepers_) {
             if (!s->awake && s->cancel && s->cancel->load()) wakeLocked(*s);

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +111,40 @@ inline std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// One line of the listing site's request log.
+struct SiteRequest {
+    long long ms = 0;  // the local wall-clock time in milliseconds (since 1970, as if UTC)
+    std::string path;
+    int status = 0;
+    std::string fault;
+};
+
+// "2024-05-01 12:00:00.250 127.0.0.1:5000 GET /tokyo/table/050101tb.htm 503 fault=503 ..."
+inline std::vector<SiteRequest> ParseSiteLog(const std::string& text) {
+    std::vector<SiteRequest> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string date, time, client, method, fault;
+        SiteRequest r;
+        if (!(words >> date >> time >> client >> method >> r.path >> r.status >> fault)) continue;
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+        if (std::sscanf(date.c_str(), "%d-%d-%d", &y, &mo, &d) != 3 ||
+            std::sscanf(time.c_str(), "%d:%d:%d.%d", &h, &mi, &sec, &ms) != 4) {
+            continue;
+        }
+        std::tm day{};
+        day.tm_year = y - 1900;
+        day.tm_mon = mo - 1;
+        day.tm_mday = d;
+        const long long days = static_cast<long long>(timegm(&day)) / 86400;
+        r.ms = ((days * 24 + h) * 60 + mi) * 60000LL + sec * 1000LL + ms;
+        r.fault = fault.rfind("fault=", 0) == 0 ? fault.substr(6) : fault;
+        out.push_back(r);
+    }
+    return out;
+}
+
 class ListingSiteProcess {
   public:
     // Serves the window of today (the local date); `more` are further options.
@@ -130,6 +166,14 @@ class ListingSiteProcess {
     }
     void stop() { process_.stop(); }
     std::string requests() const { return ReadText(log); }
+    // The requests of one path (with its query, if any), in the order they came.
+    std::vector<SiteRequest> requestsOf(const std::string& path) const {
+        std::vector<SiteRequest> out;
+        for (const SiteRequest& r : ParseSiteLog(requests())) {
+            if (r.path == path) out.push_back(r);
+        }
+        return out;
+    }
 
     int port = 0;
     std::string base, log;

@@ -124,17 +124,22 @@ TEST_F(CurlHttpClientTest, ReportsStatusAndBodyOfWhatTheSiteAnswers) {
         HttpOutcome outcome;
         int status;
         bool large;  // 300 bytes or more
+        bool connectionFault = false;
+        long long retryAfter = -1;
     };
     const Case cases[] = {
         {"", HttpOutcome::Completed, 200, true},
         {"?fault=404", HttpOutcome::Completed, 404, false},
         {"?fault=500", HttpOutcome::Completed, 500, true},
+        {"?fault=503", HttpOutcome::Completed, 503, true},
+        {"?fault=503&a=30", HttpOutcome::Completed, 503, true, false, 30},
+        {"?fault=429&a=0", HttpOutcome::Completed, 429, true, false, 0},
         {"?fault=short", HttpOutcome::Completed, 200, false},
-        {"?fault=reset&a=1000", HttpOutcome::Failed, 200, true},
+        {"?fault=reset&a=1000", HttpOutcome::Failed, 200, true, true},
         {"?fault=drip&a=2000&b=20", HttpOutcome::Completed, 200, true},
         // Closed as after a whole answer, with part of the length or the last chunk owed.
-        {"?fault=cut&a=1000", HttpOutcome::Failed, 200, true},
-        {"?fault=cutchunked&a=1000", HttpOutcome::Failed, 200, true},
+        {"?fault=cut&a=1000", HttpOutcome::Failed, 200, true, true},
+        {"?fault=cutchunked&a=1000", HttpOutcome::Failed, 200, true, true},
         {"?fault=huge&a=5", HttpOutcome::Completed, 200, true},
     };
     for (const Case& c : cases) {
@@ -145,6 +150,8 @@ TEST_F(CurlHttpClientTest, ReportsStatusAndBodyOfWhatTheSiteAnswers) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.bodyBytes, body.body.size());
         EXPECT_EQ(body.body.size() >= 300, c.large);
+        EXPECT_EQ(r.connectionFault, c.connectionFault) << r.error;
+        EXPECT_EQ(r.retryAfterSeconds, c.retryAfter);
     }
     Collect drip(10000);
     client->get(page("?fault=drip&a=500&b=10"), drip);
@@ -248,11 +255,29 @@ TEST_F(CurlHttpClientTest, AbortFromAnotherThreadEndsTheTransferAtOnce) {
     EXPECT_EQ(client->get(page(), after).outcome, HttpOutcome::Completed);
 }
 
-TEST_F(CurlHttpClientTest, NoServerIsAFailure) {
+TEST_F(CurlHttpClientTest, NoServerIsAFailureOfTheConnection) {
     Collect none(5000);
     const auto r = client->get("http://127.0.0.1:" + std::to_string(FreePort()) + "/", none);
     EXPECT_EQ(r.outcome, HttpOutcome::Failed);
     EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.connectionFault) << r.error;
+}
+
+// A page played a number of times fails so often and is then served; a redirect's Retry-After is
+// not the final answer's.
+TEST_F(CurlHttpClientTest, APageFailedForItsFirstRequestsIsServedAfter) {
+    std::vector<int> statuses;
+    for (int i = 0; i < 4; ++i) {
+        Collect body(10000);
+        statuses.push_back(client->get(page("?fault=503&a=7&n=2"), body).status);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{503, 503, 200, 200}));
+    OneAnswerServer redirect("HTTP/1.1 302 Found\r\nRetry-After: 9\r\nLocation: " + page() +
+                             "\r\nContent-Length: 0\r\n\r\n");
+    Collect body(5000);
+    const auto r = client->get(redirect.url(), body);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.retryAfterSeconds, -1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // libcurl, against the local listing site started by the test (and through a real proxy).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "e2e/child_processes.h"
 #include "platform/posix/posix_services.h"
 #include "platform/services.h"
+#include "support/native_host.h"
 
 namespace kestrel::testing {
 namespace {
@@ -74,6 +76,9 @@ class DownloadE2ETest : public ::testing::Test {
         runMs = platform::Clk().tickMs() - start;
     }
     std::string mmdd(int day) const { return FormatMmdd(windowStart + day); }
+    std::string path(const std::string& code, int day, const char* slot) const {
+        return "/" + code + "/table/" + mmdd(day) + slot + "tb.htm";
+    }
     std::string page(int day, const char* slot) const {
         return host + "/Cache/tokyo/kestrel" + mmdd(day) + slot + "tb.htm";
     }
@@ -100,7 +105,9 @@ class DownloadE2ETest : public ::testing::Test {
     uint64_t runMs = 0;
 };
 
+// With Retries=0 every fault fails its page at its one request, exactly as without retries.
 TEST_F(DownloadE2ETest, FetchesAnAreaIntoTheCacheAndCountsEveryFaultAsAFailure) {
+    config.set("Kestrel", "Retries", "0");
     const int day = 25;  // its failures end the area after it
     const std::string d = mmdd(day);
     WriteFile(tmp.path() + "/rules",
@@ -153,6 +160,7 @@ TEST_F(DownloadE2ETest, FetchesAnAreaIntoTheCacheAndCountsEveryFaultAsAFailure) 
 // Bodies the site never ends, ends too early or makes too large fail like any failed page; a
 // slow but steady page and a large one under the limit are fetched.
 TEST_F(DownloadE2ETest, TransfersThatNeverEndOrEndTooEarlyFail) {
+    config.set("Kestrel", "Retries", "0");  // a body cut short is tried again otherwise
     const std::string d = mmdd(0);
     WriteFile(tmp.path() + "/rules",
               "tokyo/table/" + d + "01tb.htm huge 8\n" +  //
@@ -217,6 +225,122 @@ TEST_F(DownloadE2ETest, ARealProxyCarriesTheRequestsWhenTheHostAsksForOne) {
     EXPECT_EQ(CountLines(proxy.connections(), "/tokyo/table/"), 261);
 }
 
+// The gaps between a page's requests, from the site's log: each at least the wait before it.
+std::vector<long long> Gaps(const std::vector<SiteRequest>& tries) {
+    std::vector<long long> gaps;
+    for (size_t i = 1; i < tries.size(); ++i) gaps.push_back(tries[i].ms - tries[i - 1].ms);
+    return gaps;
+}
+
+struct RecoveryCase {
+    const char* slot;
+    const char* rule;              // played to the page's first two requests
+    std::vector<long long> waits;  // before its second and third request, in ms
+    long long tryMs = 0;           // how long a failed try takes at least
+};
+
+// Day 2's first pages fail twice for a passing reason and then come; with a first wait of 1 s.
+TEST_F(DownloadE2ETest, PagesThatFailTwiceAndThenComeAreFetchedAndTheWholeAreaArrives) {
+    config.set("Kestrel", "RetryWaitSeconds", "1");
+    const RecoveryCase cases[] = {
+        {"01", "503", {1000, 2000}},
+        {"04", "reset 1000", {1000, 2000}},
+        {"07", "stall 30000", {1000, 2000}, 2000},  // cut off by the 2 s time-out
+        {"10", "503 3", {3000, 3000}},              // Retry-After: 3
+        {"13", "429", {1000, 2000}},
+    };
+    std::string rules;
+    for (const auto& c : cases) {
+        rules += "tokyo/table/" + mmdd(2) + c.slot + "tb.htm " + c.rule + " for 2\n";
+    }
+    WriteFile(tmp.path() + "/rules", rules);
+    ASSERT_TRUE(site.start(tmp.path(), tmp.path() + "/rules"));
+    run();
+
+    EXPECT_EQ(form.State().FetchedPages.size(), 261u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_TRUE(Exists(page(2, c.slot)));
+        const auto tries = site.requestsOf(path("tokyo", 2, c.slot));
+        ASSERT_EQ(tries.size(), 3u);
+        EXPECT_NE(tries[0].fault, "none");
+        EXPECT_NE(tries[1].fault, "none");
+        EXPECT_EQ(tries[2].fault, "none");
+        const auto gaps = Gaps(tries);
+        for (size_t i = 0; i < gaps.size(); ++i) EXPECT_GE(gaps[i], c.tryMs + c.waits[i]) << i;
+    }
+    EXPECT_EQ(CountLines(site.requests(), "GET /tokyo/table/"), 261 + 2 * 5);
+    const std::vector<std::string> log = runLog();
+    const std::vector<std::string> tail(log.end() - 2, log.end());
+    EXPECT_EQ(tail[0], DownloadStartLine(windowStart, windowStart + 28));
+    EXPECT_EQ(tail[1], DownloadEndLine(windowStart, windowStart + 28));
+}
+
+// Tokyo's day 2 page is refused with 503 at every try: it fails once it has had its three, while
+// day 2 is still walked (a hand-over every 0.5 s), and ends the area after that day. Osaka's 404
+// is asked once.
+TEST_F(DownloadE2ETest, APageThatFailsEveryTryEndsItsAreaAndARefusalIsAskedOnce) {
+    config.set("Kestrel", "RetryWaitSeconds", "1");
+    config.set("Kestrel", "HandOverWaitMs", "250");
+    config.dataSet(0, {12, 27});  // tokyo, osaka
+    WriteFile(tmp.path() + "/rules",
+              "tokyo/table/" + mmdd(2) + "01tb.htm 503\nosaka/table/" + mmdd(0) + "04tb.htm 404\n");
+    ASSERT_TRUE(site.start(tmp.path(), tmp.path() + "/rules"));
+    run();
+
+    const auto tries = site.requestsOf(path("tokyo", 2, "01"));
+    ASSERT_EQ(tries.size(), 3u);
+    const auto gaps = Gaps(tries);
+    EXPECT_GE(gaps[0], 1000);
+    EXPECT_GE(gaps[1], 2000);
+    EXPECT_FALSE(Exists(page(2, "01")));
+    const std::string requests = site.requests();
+    EXPECT_EQ(CountLines(requests, "GET /tokyo/table/"), 3 * 9 + 2);
+    EXPECT_EQ(CountLines(requests, "GET /tokyo/table/" + mmdd(3)), 0);
+    EXPECT_EQ(site.requestsOf(path("osaka", 0, "04")).size(), 1u);
+    EXPECT_EQ(CountLines(requests, "GET /osaka/table/"), 9);
+
+    const std::vector<std::string> log = runLog();
+    ASSERT_GE(log.size(), 4u);
+    const std::vector<std::string> tail(log.end() - 4, log.end());
+    EXPECT_EQ(tail[0], DownloadStartLine(windowStart, windowStart + 28));
+    std::string tokyo = DownloadFailedLine(windowStart + 2, "kestrel" + mmdd(2) + "01tb.htm");
+    std::string osaka = DownloadFailedLine(windowStart, "kestrel" + mmdd(0) + "04tb.htm");
+    EXPECT_EQ(tail[1], "olm.log: " + tokyo + " (C.ERROR)");
+    EXPECT_EQ(tail[2], "olm.log: " + osaka + " (C.ERROR)");
+    EXPECT_EQ(tail[3], DownloadEndLine(windowStart, windowStart));
+}
+
+// Stop while a worker waits a minute to try its page again ends the run at once.
+TEST_F(DownloadE2ETest, StopDuringAWaitToTryAgainEndsTheRunAtOnce) {
+    config.set("Kestrel", "RetryWaitSeconds", "60");
+    config.set("Kestrel", "HandOverWaitMs", "50");
+    WriteFile(tmp.path() + "/rules", "tokyo/table/" + mmdd(0) + "01tb.htm 503\n");
+    ASSERT_TRUE(site.start(tmp.path(), tmp.path() + "/rules"));
+    std::atomic<uint64_t> pressed{0};
+    std::thread press([&] {
+        for (int i = 0; i < 200 && site.requestsOf(path("tokyo", 0, "01")).empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        platform::NativeDispatcher().post([&] {
+            pressed.store(platform::Clk().tickMs());
+            form.ButtonStopClick();
+        });
+    });
+    run();
+    const uint64_t ended = platform::Clk().tickMs();
+    press.join();
+
+    ASSERT_NE(pressed.load(), 0u);
+    const uint64_t stopMs = ended - pressed.load();
+    RecordProperty("stop_to_end_ms", static_cast<int>(stopMs));
+    EXPECT_LT(stopMs, 5000u);
+    EXPECT_EQ(site.requestsOf(path("tokyo", 0, "01")).size(), 1u);
+    EXPECT_FALSE(Exists(page(0, "01")));
+    EXPECT_EQ(CountLines(ReadFile(host + "/olm.log"), "停止ボタン押下"), 1);
+}
+
 struct StopCase {
     const char* name;
     const char* rule;  // for every page
@@ -253,6 +377,48 @@ TEST_P(StopE2ETest, StopWhileWorkersWaitOnHangingPagesEndsTheRunAtOnce) {
     failed.pop_back();
     EXPECT_EQ(CountLines(log, "ダウンロード失敗"), 1);
     EXPECT_EQ(CountLines(log, "olm.log: " + failed), 1);
+}
+
+// The console kestrel as the host runs it, with the developers' log switched on: it says each
+// retry, its cause and its wait; the host's log says nothing of them.
+class RetryDiagnosticsE2ETest : public testing::NativeHostTest {
+  protected:
+    void TearDown() override {
+        site.stop();
+        NativeHostTest::TearDown();
+    }
+    ListingSiteProcess site;
+};
+
+TEST_F(RetryDiagnosticsE2ETest, TheDiagnosticLogSaysEachRetryItsCauseAndItsWait) {
+    const TDateTime start = WindowStartOf(platform::Clk().now());
+    const std::string first = "tokyo/table/" + FormatMmdd(start) + "01tb.htm";
+    const std::string rules = (root / "rules").string();
+    // Day 0's first page is refused twice; day 1 is refused for good, so the area ends early.
+    std::ofstream(rules) << first << " 503 for 2\ntokyo/table/" << FormatMmdd(start + 1)
+                         << "*tb.htm 404\n";
+    ASSERT_TRUE(site.start(root.string(), rules));
+    WriteIni("[TSetup]\r\nDataDir_Text=" + host().string() +
+             "\r\nTimeOut_Text=5\r\n[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\n"
+             "count=47\r\nArea 12=True\r\n[Kestrel]\r\nListingBaseUrl=" +
+             site.base + "\r\nHandOverWaitMs=2\r\nRetryWaitSeconds=1\r\n");
+    const std::string diagnostics = (root / "diagnostics.log").string();
+    ::setenv("KESTREL_DIAGNOSTICS", diagnostics.c_str(), 1);
+    const int code = RunKestrel();
+    ::unsetenv("KESTREL_DIAGNOSTICS");
+    ASSERT_EQ(code, 0) << output;
+
+    const std::string diag = ReadFile(diagnostics);
+    const std::string url = site.base + first;
+    EXPECT_EQ(CountLines(diag, "page retry 1 of 2 in 1000 ms: " + url + ": status 503"), 1) << diag;
+    EXPECT_EQ(CountLines(diag, "page retry 2 of 2 in 2000 ms: " + url + ": status 503"), 1) << diag;
+    EXPECT_EQ(CountLines(diag, "page retry"), 2) << diag;
+    EXPECT_TRUE(Exists(
+        (host() / "Cache" / "tokyo" / ("kestrel" + FormatMmdd(start) + "01tb.htm")).string()));
+    // The host's log: the run's lines and day 1's failure, nothing of the retries.
+    const std::string log = Log();
+    EXPECT_EQ(CountLines(log, "ダウンロード失敗"), 1) << log;
+    EXPECT_EQ(CountLines(log, "retry"), 0) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, StopE2ETest,

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -85,6 +86,42 @@ TEST(PosixDispatcher, WaitBlocksUntilTheDeadlineWithoutSpinning) {
                    (after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1000.0 +
                    (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1000.0;
     EXPECT_LT(cpuMs, 50.0);  // a spinning wait would burn the whole 200 ms
+}
+
+// A worker's wait to try a page again: until its time without spinning, or until it is told to
+// end.
+TEST(PosixClock, SleepLastsUntilItsTimeOrEndsAtOnceOnInterrupt) {
+    PosixClock clock;
+    std::atomic<bool> cancel{false};
+    struct rusage before, after;
+    getrusage(RUSAGE_THREAD, &before);
+    uint64_t start = clock.tickMs();
+    EXPECT_TRUE(clock.sleepUntil(start + 200, &cancel));
+    EXPECT_GE(clock.tickMs() - start, 200u);
+    getrusage(RUSAGE_THREAD, &after);
+    const double cpuMs = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) * 1000.0 +
+                         (after.ru_utime.tv_usec - before.ru_utime.tv_usec) / 1000.0 +
+                         (after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1000.0 +
+                         (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1000.0;
+    EXPECT_LT(cpuMs, 50.0);
+
+    // Another sleeper's interrupt does not end this one; its own does.
+    std::atomic<bool> other{false};
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        other.store(true);
+        clock.interrupt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancel.store(true);
+        clock.interrupt();
+    });
+    start = clock.tickMs();
+    EXPECT_FALSE(clock.sleepUntil(start + 30000, &cancel));
+    const uint64_t slept = clock.tickMs() - start;
+    waker.join();
+    EXPECT_GE(slept, 140u);
+    EXPECT_LT(slept, 5000u);
+    EXPECT_FALSE(clock.sleepUntil(clock.tickMs() + 30000, &cancel)) << "already cancelled";
 }
 
 TEST(PosixDispatcher, InvokeAndWaitRunsOnTheWaitingThreadAndWakesIt) {

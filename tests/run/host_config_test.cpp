@@ -137,6 +137,32 @@ TEST_F(HostConfigTest, KestrelSettingsHaveDefaults) {
     EXPECT_EQ(ReadHandOverWaitMs(), 1000);
 }
 
+TEST_F(HostConfigTest, RetriesAndTheirFirstWaitHaveDefaultsAndBounds) {
+    struct Case {
+        const char* ini;
+        int retries;
+        int waitSeconds;
+    };
+    const Case cases[] = {
+        {"", 2, 10},
+        {"[Kestrel]\nRetries=0\nRetryWaitSeconds=0\n", 0, 0},
+        {"[Kestrel]\nRetries=3\nRetryWaitSeconds=30\n", 3, 30},
+        {"[Kestrel]\nRetries=5\nRetryWaitSeconds=300\n", 5, 300},
+        // More would make a dead site's run endless.
+        {"[Kestrel]\nRetries=6\nRetryWaitSeconds=301\n", 5, 300},
+        {"[Kestrel]\nRetries=2147483647\nRetryWaitSeconds=99999\n", 5, 300},
+        {"[Kestrel]\nRetries=-1\nRetryWaitSeconds=-10\n", 2, 10},
+        {"[Kestrel]\nRetries=two\nRetryWaitSeconds=1.5\n", 2, 10},
+        {"[TSetup]\nRetries=0\nRetryWaitSeconds=1\n", 2, 10},  // only [Kestrel] counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        SetIni(c.ini);
+        EXPECT_EQ(ReadRetries(), c.retries);
+        EXPECT_EQ(ReadRetryWaitSeconds(), c.waitSeconds);
+    }
+}
+
 TEST_F(HostConfigTest, SplitsBrowserProxyValues) {
     struct Case {
         const char* value;

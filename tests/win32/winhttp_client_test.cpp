@@ -172,7 +172,54 @@ TEST_F(WinHttpClientTest, ABodyCutShortIsAFailure) {
         const HttpResult r = client->get(server.url(), collect);
         EXPECT_EQ(r.outcome, c.outcome) << r.error;
         EXPECT_EQ(collect.body, body.substr(0, c.received));
+        // A body cut short is the connection's fault: worth another try.
+        EXPECT_EQ(r.connectionFault, c.outcome == HttpOutcome::Failed) << r.error;
     }
+}
+
+// A server's Retry-After in seconds comes with the status; the date form, and none, give -1.
+TEST_F(WinHttpClientTest, ReportsARetryAfterInSeconds) {
+    struct Case {
+        const char* head;
+        int status;
+        long long retryAfter;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 503 Service Unavailable\r\nRetry-After: 30\r\n", 503, 30},
+        {"HTTP/1.1 429 Too Many Requests\r\nRetry-After:  7 \r\n", 429, 7},
+        {"HTTP/1.1 503 Service Unavailable\r\nRetry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\n", 503,
+         -1},
+        {"HTTP/1.1 503 Service Unavailable\r\n", 503, -1},
+        {"HTTP/1.1 200 OK\r\n", 200, -1},
+    };
+    const std::string body = Body(400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        ScriptedServer server({{0, std::string(c.head) + "Content-Length: 400\r\n\r\n" + body}},
+                              End::Close);
+        Collect collect = Collect::Idle(5000);
+        const HttpResult r = client->get(server.url(), collect);
+        EXPECT_EQ(r.outcome, HttpOutcome::Completed) << r.error;
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.retryAfterSeconds, c.retryAfter);
+        EXPECT_FALSE(r.connectionFault);
+        EXPECT_EQ(collect.body, body);
+    }
+}
+
+// Nobody listens on the port: a fault of the connection, unlike an address that is not http.
+TEST_F(WinHttpClientTest, NoServerIsAFailureOfTheConnection) {
+    std::string url;
+    {
+        ScriptedServer gone({}, End::Close);
+        url = gone.url();
+    }
+    Collect collect = Collect::Idle(5000);
+    const HttpResult r = client->get(url, collect);
+    EXPECT_EQ(r.outcome, HttpOutcome::Failed) << r.error;
+    EXPECT_TRUE(r.connectionFault) << r.error;
+    Collect other = Collect::Idle(5000);
+    EXPECT_FALSE(client->get("ftp://127.0.0.1/x", other).connectionFault);
 }
 
 TEST_F(WinHttpClientTest, OnlyHttpAddressesAreFetched) {

@@ -6,7 +6,7 @@
 #include "version.h"
 #include "window_test_support.h"
 
-namespace wine {
+namespace kestrel::testing::wine {
 namespace {
 
 using namespace kestrel::ui;
@@ -70,4 +70,4 @@ TEST_F(AboutBoxTest, AScreenshotShowsItsTextsLinksAndEnlargedIcon) {
 }
 
 }  // namespace
-}  // namespace wine
+}  // namespace kestrel::testing::wine

@@ -53,7 +53,8 @@ class DownloadWineTest : public ::testing::Test {
         }
         ini << "[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\nArea 12=True\r\n"
                "[Kestrel]\r\nListingBaseUrl="
-            << base << "\r\nHandOverWaitMs=5\r\n";
+            << base << "\r\nHandOverWaitMs=5\r\n"
+            << kestrel;
     }
     std::string cached(const std::tm& day, const char* slot) const {
         return folder.host() + "/Cache/tokyo/kestrel" + Mmdd(day) + slot + "tb.htm";
@@ -61,9 +62,12 @@ class DownloadWineTest : public ::testing::Test {
 
     wine::HostFolder folder;
     ListingSiteProcess site;
+    std::string kestrel;  // more lines of the [Kestrel] section
 };
 
+// With Retries=0 every refusal fails its page at its one request, exactly as without retries.
 TEST_F(DownloadWineTest, FetchesTheAreaIntoTheCacheAndLogsThePagesTheSiteRefuses) {
+    kestrel = "Retries=0\r\n";
     // The third day's refused pages end the area after that day.
     const std::tm third = WindowDay(2);
     const std::vector<std::string> refusedSlots = {"07", "10", "13", "16", "19"};
@@ -126,6 +130,131 @@ TEST_F(DownloadWineTest, FetchesTheAreaIntoTheCacheAndLogsThePagesTheSiteRefuses
     EXPECT_EQ(failures, 1);
     EXPECT_TRUE(started);
     EXPECT_TRUE(ended);
+}
+
+std::string WindowsPath(const std::string& unixPath) {
+    std::string p = "Z:" + unixPath;
+    for (char& c : p) c = c == '/' ? '\\' : c;
+    return p;
+}
+
+std::vector<long long> Gaps(const std::vector<kestrel::testing::SiteRequest>& tries) {
+    std::vector<long long> gaps;
+    for (size_t i = 1; i < tries.size(); ++i) gaps.push_back(tries[i].ms - tries[i - 1].ms);
+    return gaps;
+}
+
+struct RecoveryCase {
+    const char* slot;
+    const char* rule;              // played to the page's first two requests
+    std::vector<long long> waits;  // before its second and third request, in ms
+    long long tryMs = 0;           // how long a failed try takes at least
+};
+
+// Day 1's first pages fail twice for a passing reason and then come (a first wait of 1 s). The
+// developers' log tells each retry, its cause and its wait; olm.log nothing of them.
+TEST_F(DownloadWineTest, PagesThatFailTwiceAndThenComeAreFetchedAndTheWholeAreaArrives) {
+    const std::tm second = WindowDay(1);
+    const RecoveryCase cases[] = {
+        {"01", "503", {1000, 2000}},
+        {"04", "reset 2000", {1000, 2000}},
+        {"07", "stall 60000", {1000, 2000}, 2000},  // cut off by the 2 s time-out
+        {"10", "503 3", {3000, 3000}},              // Retry-After: 3
+    };
+    {
+        std::ofstream rules(folder.host() + "/rules");
+        for (const auto& c : cases) {
+            rules << "tokyo/table/" << Mmdd(second) << c.slot << "tb.htm " << c.rule << " for 2\n";
+        }
+    }
+    ASSERT_TRUE(site.start(folder.host(), folder.host() + "/rules"));
+    kestrel = "RetryWaitSeconds=1\r\n";
+    writeConfig(site.base);
+    const std::string diagnostics = folder.host() + "/diagnostics.log";
+    ::setenv("KESTREL_DIAGNOSTICS", WindowsPath(diagnostics).c_str(), 1);
+    const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
+    ::unsetenv("KESTREL_DIAGNOSTICS");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    int cachedPages = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder.host() + "/Cache/tokyo")) {
+        cachedPages += e.is_regular_file();
+    }
+    EXPECT_EQ(cachedPages, 261);
+    const std::string diag = wine::ReadFile(diagnostics);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const std::string path = "/tokyo/table/" + Mmdd(second) + c.slot + "tb.htm";
+        const auto tries = site.requestsOf(path);
+        ASSERT_EQ(tries.size(), 3u) << site.requests();
+        EXPECT_EQ(tries[2].fault, "none");
+        const auto gaps = Gaps(tries);
+        for (size_t i = 0; i < gaps.size(); ++i) EXPECT_GE(gaps[i], c.tryMs + c.waits[i]) << i;
+        const std::string html = wine::ReadFile(cached(second, c.slot));
+        EXPECT_NE(html.find("</html>"), std::string::npos);
+        const std::string url = site.base + path.substr(1);
+        for (int n : {1, 2}) {
+            EXPECT_EQ(Count(diag, "page retry " + std::to_string(n) + " of 2 in " +
+                                      std::to_string(c.waits[n - 1]) + " ms: " + url + ": "),
+                      1)
+                << diag;
+        }
+    }
+    EXPECT_EQ(Count(site.requests(), "GET /tokyo/table/"), 261 + 2 * 4);
+
+    const std::string log = wine::ReadFile(folder.logPath());
+    EXPECT_EQ(Count(log, "ダウンロード失敗"), 0) << log;
+    EXPECT_EQ(Count(log, "retry"), 0) << log;
+    EXPECT_EQ(Count(log, "ケストレル " + LogDate(WindowDay(0)) + "～" + LogDate(WindowDay(28)) +
+                             "ダウンロード終了"),
+              1)
+        << log;
+}
+
+// Tokyo's day 2 page is refused with 503 at every try: it fails once it has had its three, while
+// day 2 is still walked (a hand-over every 0.5 s), and ends the area after that day. Osaka's 404
+// is asked once.
+TEST_F(DownloadWineTest, APageThatFailsEveryTryEndsItsAreaAndARefusalIsAskedOnce) {
+    const std::tm third = WindowDay(2), first = WindowDay(0);
+    std::ofstream(folder.host() + "/rules") << "tokyo/table/" << Mmdd(third) << "01tb.htm 503\n"
+                                            << "osaka/table/" << Mmdd(first) << "04tb.htm 404\n";
+    ASSERT_TRUE(site.start(folder.host(), folder.host() + "/rules"));
+    std::ofstream(folder.host() + "/olm.ini", std::ios::binary)
+        << "[TSetup]\r\nDataDir_Text=\r\nTimeOut_Text=10\r\nNotExistsDLL_Checked=False\r\n"
+           "UseProxy_Checked=False\r\n[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\n"
+           "count=47\r\nArea 12=True\r\nArea 27=True\r\n[Kestrel]\r\nListingBaseUrl="
+        << site.base << "\r\nHandOverWaitMs=250\r\nRetryWaitSeconds=1\r\n";
+
+    const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const auto tries = site.requestsOf("/tokyo/table/" + Mmdd(third) + "01tb.htm");
+    ASSERT_EQ(tries.size(), 3u) << site.requests();
+    const auto gaps = Gaps(tries);
+    EXPECT_GE(gaps[0], 1000);
+    EXPECT_GE(gaps[1], 2000);
+    EXPECT_FALSE(wine::FileExists(cached(third, "01")));
+    const std::string requests = site.requests();
+    EXPECT_EQ(Count(requests, "GET /tokyo/table/"), 3 * 9 + 2) << requests;
+    EXPECT_EQ(Count(requests, "GET /tokyo/table/" + Mmdd(WindowDay(3))), 0) << requests;
+    EXPECT_EQ(site.requestsOf("/osaka/table/" + Mmdd(first) + "04tb.htm").size(), 1u);
+    EXPECT_EQ(Count(requests, "GET /osaka/table/"), 9) << requests;
+
+    const std::vector<std::string> lines = Lines(wine::ReadFile(folder.logPath()));
+    const auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    const long tokyo = at("olm.log: " + LogDate(third) + "ダウンロード失敗(kestrel" + Mmdd(third) +
+                          "01tb.htm) (C.ERROR)");
+    const long osaka = at("olm.log: " + LogDate(first) + "ダウンロード失敗(kestrel" + Mmdd(first) +
+                          "04tb.htm) (C.ERROR)");
+    const long end =
+        at("ケストレル " + LogDate(first) + "～" + LogDate(first) + "ダウンロード終了");
+    const long size = static_cast<long>(lines.size());
+    EXPECT_LT(tokyo, osaka);
+    EXPECT_LT(osaka, end);
+    EXPECT_LT(end, size);
+    EXPECT_EQ(Count(wine::ReadFile(folder.logPath()), "ダウンロード失敗"), 2);
 }
 
 TEST_F(DownloadWineTest, AProxyCarriesTheRequestsWhenTheHostAsksForOne) {

@@ -14,7 +14,7 @@
 #include "ui/win32/about_links.h"
 #include "window_test_support.h"
 
-namespace wine {
+namespace kestrel::testing::wine {
 namespace {
 
 using namespace kestrel::ui;
@@ -328,4 +328,4 @@ TEST_F(ProgressWindowTest, ASecondRunOpensWhereTheFirstWindowWasLeft) {
 }
 
 }  // namespace
-}  // namespace wine
+}  // namespace kestrel::testing::wine

@@ -9,7 +9,7 @@
 
 #include "wine_session.h"
 
-namespace wine {
+namespace kestrel::testing::wine {
 
 namespace {
 
@@ -53,4 +53,4 @@ Image Screenshot(const std::string& name) {
     return image;
 }
 
-}  // namespace wine
+}  // namespace kestrel::testing::wine

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace wine {
+namespace kestrel::testing::wine {
 
 struct Rgb {
     uint8_t r = 0, g = 0, b = 0;
@@ -24,4 +24,4 @@ struct Image {
 Image Screenshot(const std::string& name);
 std::string ArtifactPath(const std::string& name);
 
-}  // namespace wine
+}  // namespace kestrel::testing::wine

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <thread>  // std::chrono: <chrono> itself does not build for code page 932
 
 #include "window_test_support.h"
 
-namespace wine {
+namespace kestrel::testing::wine {
 namespace {
 
 using namespace kestrel::ui;
@@ -29,7 +30,7 @@ TEST_P(PageFaultTest, ThePageFailsOrArrivesWhole) {
     const std::string first = "kestrel" + Mmdd(WindowDay(0)) + "01tb.htm";
     startSite({"tokyo/table/" + Mmdd(WindowDay(0)) + "01tb.htm " + c.rule,
                "tokyo/table/" + Mmdd(WindowDay(1)) + "*tb.htm 404"});
-    writeConfig(5, 3);
+    writeConfig(5, 3, "Retries=0\r\n");  // a body cut short is tried again otherwise
     const std::time_t before = std::time(nullptr);
     run = std::make_unique<WineProcess>(std::vector<std::string>{"kestrel.exe"}, folder.plugin());
     ASSERT_EQ(endOfRun(), 0);
@@ -102,10 +103,47 @@ TEST_P(StopWhileTricklingTest, TheProgramEndsAtOnce) {
     EXPECT_EQ(CountLines(text, "--- END ---"), 1);
 }
 
+class StopWhileWaitingToTryAgainTest : public TransferWineTest,
+                                       public ::testing::WithParamInterface<StopCase> {};
+
+// Every page is refused with 503: each worker waits a minute to try its page again, and the stage
+// waits for a free worker.
+TEST_P(StopWhileWaitingToTryAgainTest, TheProgramEndsAtOnce) {
+    startSite({"tokyo/table/*tb.htm 503"});
+    writeConfig(20, 30, "RetryWaitSeconds=60\r\n");
+    startRun();
+    ASSERT_TRUE(WaitUntil([&] { return pageRequests() >= 6; }, 30000));
+    ::sleep(1);
+    const auto pressed = std::chrono::steady_clock::now();
+    if (GetParam().stopButton) {
+        ASSERT_EQ(RunDriver({"click", kProgressTitle, std::to_string(kIdButtonStop)}).exitCode, 0);
+    } else {
+        ASSERT_EQ(RunDriver({"close-window", kProgressTitle}).exitCode, 0);
+    }
+    EXPECT_EQ(endOfRun(), 0);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - pressed)
+                        .count();
+    RecordProperty("press_to_exit_ms", static_cast<int>(ms));
+    EXPECT_LT(ms, 10000);
+
+    EXPECT_EQ(pageRequests(), 6) << site.requests();  // no page was tried again
+    EXPECT_TRUE(cachedPages().empty());
+    const std::string text = log();
+    EXPECT_EQ(CountLines(text, "停止ボタン押下"), GetParam().stopButton ? 1 : 0) << text;
+    EXPECT_EQ(CountLines(text, "ダウンロード失敗"), 1) << text;
+    EXPECT_EQ(CountLines(text, "--- END ---"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, StopWhileWaitingToTryAgainTest,
+                         ::testing::Values(StopCase{"StopButton", true},
+                                           StopCase{"WindowClosed", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Ends, StopWhileTricklingTest,
                          ::testing::Values(StopCase{"StopButton", true},
                                            StopCase{"WindowClosed", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace wine
+}  // namespace kestrel::testing::wine

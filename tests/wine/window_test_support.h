@@ -19,7 +19,7 @@
 #include "ui/win32/control_ids.h"
 #include "wine_session.h"
 
-namespace wine {
+namespace kestrel::testing::wine {
 
 // Narrow literals here are code page 932, as in the program; the driver speaks UTF-8.
 inline std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
@@ -155,14 +155,16 @@ class WindowTest : public ::testing::Test {
         ASSERT_TRUE(site.start(folder.host(), file));
     }
 
-    void writeConfig(int handOverWaitMs, int timeOutSeconds = 30) {
+    // `kestrel`: more lines of the [Kestrel] section.
+    void writeConfig(int handOverWaitMs, int timeOutSeconds = 30, const std::string& kestrel = {}) {
         std::ofstream ini(folder.host() + "/olm.ini", std::ios::binary);
         ini << "[TSetup]\r\nDataDir_Text=\r\nUseProxy_Checked=False\r\nNotExistsDLL_Checked=False"
                "\r\nTimeOut_Text="
             << timeOutSeconds
             << "\r\n[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\nArea "
                "12=True\r\n[Kestrel]\r\nListingBaseUrl="
-            << site.base << "\r\nHandOverWaitMs=" << handOverWaitMs << "\r\n";
+            << site.base << "\r\nHandOverWaitMs=" << handOverWaitMs << "\r\n"
+            << kestrel;
     }
 
     // Starts kestrel.exe and waits for its window.
@@ -200,4 +202,4 @@ class WindowTest : public ::testing::Test {
     std::unique_ptr<WineProcess> run;
 };
 
-}  // namespace wine
+}  // namespace kestrel::testing::wine

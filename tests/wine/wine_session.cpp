@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace wine {
+namespace kestrel::testing::wine {
 
 namespace {
 
@@ -195,4 +195,4 @@ Result RunDriver(const std::vector<std::string>& args) {
     return RunWine(all, "/tmp");
 }
 
-}  // namespace wine
+}  // namespace kestrel::testing::wine

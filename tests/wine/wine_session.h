@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace wine {
+namespace kestrel::testing::wine {
 
 struct Result {
     int exitCode = -1;   // 124: the run timed out
@@ -64,4 +64,7 @@ std::string SessionProblem();
 // The X display the session's programs show their windows on (":1").
 std::string Display();
 
-}  // namespace wine
+}  // namespace kestrel::testing::wine
+
+// The Wine tests name their helpers wine::...
+namespace wine = kestrel::testing::wine;

@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +24,8 @@ std::optional<FaultMode> ParseFaultMode(const std::string& word) {
     if (word == "cutchunked") return FaultMode::CutChunked;
     if (word == "none") return FaultMode::None;
     if (word == "late404") return FaultMode::Late404;
+    if (word == "503") return FaultMode::Unavailable;
+    if (word == "429") return FaultMode::TooManyRequests;
     return std::nullopt;
 }
 
@@ -56,6 +59,10 @@ const char* FaultName(FaultMode mode) {
             return "cut";
         case FaultMode::CutChunked:
             return "cutchunked";
+        case FaultMode::Unavailable:
+            return "503";
+        case FaultMode::TooManyRequests:
+            return "429";
     }
     return "?";
 }
@@ -72,6 +79,7 @@ void FaultRules::reloadIfChanged() {
     if (stamp == stamp_) return;
     stamp_ = stamp;
     rules_.clear();
+    counts_.clear();
     std::ifstream in(file_);
     std::string line;
     while (std::getline(in, line)) {
@@ -81,18 +89,37 @@ void FaultRules::reloadIfChanged() {
         if (!(words >> glob >> mode)) continue;
         auto parsed = ParseFaultMode(mode);
         if (!parsed) continue;
-        Rule rule{glob, {*parsed, -1, -1, -1, {}}};
-        if (*parsed == FaultMode::File) {
-            words >> rule.fault.file;
-            rules_.push_back(rule);
-            continue;
+        Rule rule{glob, {*parsed, -1, -1, -1, {}, -1}};
+        if (*parsed == FaultMode::File) words >> rule.fault.file;
+        std::vector<long> numbers;
+        for (std::string word; words >> word;) {
+            if (word == "for") {
+                long n = 0;
+                if (words >> n) rule.fault.times = n;
+                break;
+            }
+            numbers.push_back(std::atol(word.c_str()));
         }
-        long n = 0;
-        if (words >> n) rule.fault.a = n;
-        if (words >> n) rule.fault.b = n;
-        if (words >> n) rule.fault.c = n;
+        if (numbers.size() > 0) rule.fault.a = numbers[0];
+        if (numbers.size() > 1) rule.fault.b = numbers[1];
+        if (numbers.size() > 2) rule.fault.c = numbers[2];
         rules_.push_back(rule);
     }
+}
+
+long RequestCounts::next(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return counts_[key]++;
+}
+
+void RequestCounts::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    counts_.clear();
+}
+
+Fault Played(const Fault& fault, const std::string& path, RequestCounts& counts) {
+    if (fault.mode == FaultMode::None || fault.times < 0) return fault;
+    return counts.next(path) < fault.times ? fault : Fault{};
 }
 
 Fault FaultRules::match(const std::string& path) {
@@ -100,7 +127,7 @@ Fault FaultRules::match(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     reloadIfChanged();
     for (const Rule& r : rules_) {
-        if (::fnmatch(r.glob.c_str(), path.c_str(), 0) == 0) return r.fault;
+        if (::fnmatch(r.glob.c_str(), path.c_str(), 0) == 0) return Played(r.fault, path, counts_);
     }
     return {};
 }

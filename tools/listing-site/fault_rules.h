@@ -1,11 +1,14 @@
 // Faults the site plays for chosen pages, from a rule file (re-read when it changes) or from the
 // query of a request. A rule line: a glob over the path without its leading '/', the mode and its
-// numbers, for example
+// numbers, and "for N" to play the fault to a page's first N requests only and serve it after,
+// for example
 //   tokyo/table/0105*tb.htm  404
 //   */table/010523tb.htm     stall 30000
+//   */table/010601tb.htm     503 for 2
 // '#' starts a comment. The first matching rule wins.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,7 +31,9 @@ enum class FaultMode {
               // never) the rest at once
     Huge,     // a whole, valid page of about `a` MB (default 8): its rows repeated
     Cut,      // the length of the whole page, `a` bytes (default half), then a normal close
-    CutChunked,  // chunked, `a` bytes (default half), then a normal close without the last chunk
+    CutChunked,   // chunked, `a` bytes (default half), then a normal close without the last chunk
+    Unavailable,  // 503 with a body over 300 bytes; `a`: a Retry-After in seconds
+    TooManyRequests,  // 429 with a body over 300 bytes; `a`: a Retry-After in seconds
 };
 
 struct Fault {
@@ -37,10 +42,26 @@ struct Fault {
     long b = -1;
     long c = -1;
     std::string file;  // of File
+    long times = -1;   // played to the first `times` requests of a page, then it is served; -1: all
 };
 
-// "404", "500", "short", "stall", "drip", "reset", "endless", "trickle", "huge", "cut",
-// "cutchunked", "file", "late404"; nullopt when unknown.
+// How many requests each page has had, for faults played a number of times.
+class RequestCounts {
+  public:
+    // The requests of `key` before this one.
+    long next(const std::string& key);
+    void clear();
+
+  private:
+    std::mutex mutex_;
+    std::map<std::string, long> counts_;
+};
+
+// The fault for this request of `path`: none once a fault played a number of times is used up.
+Fault Played(const Fault& fault, const std::string& path, RequestCounts& counts);
+
+// "404", "500", "503", "429", "short", "stall", "drip", "reset", "endless", "trickle", "huge",
+// "cut", "cutchunked", "file", "late404"; nullopt when unknown.
 std::optional<FaultMode> ParseFaultMode(const std::string& word);
 const char* FaultName(FaultMode mode);
 
@@ -60,6 +81,7 @@ class FaultRules {
     std::mutex mutex_;
     long long stamp_ = -1;
     std::vector<Rule> rules_;
+    RequestCounts counts_;  // started afresh with every new rule file
 };
 
 }  // namespace listing

@@ -30,10 +30,9 @@ std::string ShortBody(const std::string& words) {
 }
 
 // An error page of about 1 KB, as a real server's would be.
-std::string LargeErrorBody() {
-    std::string body =
-        "<HTML><HEAD><TITLE>500 Internal Server Error</TITLE></HEAD><BODY>\r\n"
-        "<H1>Internal Server Error</H1>\r\n<P>サーバーで問題が発生しました。</P>\r\n";
+std::string LargeErrorBody(const std::string& status = "500 Internal Server Error") {
+    std::string body = "<HTML><HEAD><TITLE>" + status + "</TITLE></HEAD><BODY>\r\n<H1>" +
+                       status.substr(4) + "</H1>\r\n<P>サーバーで問題が発生しました。</P>\r\n";
     while (body.size() < 1000) body += "<!-- padding padding padding padding padding -->\r\n";
     return body + "</BODY></HTML>\r\n";
 }
@@ -183,7 +182,8 @@ class ListingSite::Impl {
             if (req.has_param("a")) f.a = std::atol(req.get_param_value("a").c_str());
             if (req.has_param("b")) f.b = std::atol(req.get_param_value("b").c_str());
             if (req.has_param("c")) f.c = std::atol(req.get_param_value("c").c_str());
-            return f;
+            if (req.has_param("n")) f.times = std::atol(req.get_param_value("n").c_str());
+            return Played(f, req.path, queryCounts_);
         }
         return rules_.match(req.path.substr(1));
     }
@@ -212,6 +212,16 @@ class ListingSite::Impl {
                 res.status = 500;
                 res.set_content(LargeErrorBody(), kHtml);
                 break;
+            case FaultMode::Unavailable:
+            case FaultMode::TooManyRequests: {
+                const bool busy = fault.mode == FaultMode::Unavailable;
+                res.status = busy ? 503 : 429;
+                if (fault.a >= 0) res.set_header("Retry-After", std::to_string(fault.a));
+                res.set_content(
+                    LargeErrorBody(busy ? "503 Service Unavailable" : "429 Too Many Requests"),
+                    kHtml);
+                break;
+            }
             case FaultMode::Short:
                 res.set_content(ShortBody("ただいま調整中です。"), kHtml);
                 break;
@@ -373,11 +383,15 @@ class ListingSite::Impl {
             for (const auto& [k, v] : req.params) target += k + "=" + v + "&";
             target.pop_back();
         }
-        const std::time_t now = std::time(nullptr);
+        // Milliseconds, so that the waits between a page's tries can be read off.
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
         std::tm local{};
-        localtime_r(&now, &local);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+        localtime_r(&now.tv_sec, &local);
+        char seconds[32], stamp[64];
+        std::strftime(seconds, sizeof seconds, "%Y-%m-%d %H:%M:%S", &local);
+        std::snprintf(stamp, sizeof stamp, "%s.%03d", seconds,
+                      static_cast<int>(now.tv_nsec / 1000000 % 1000));
         std::lock_guard<std::mutex> lock(logMutex_);
         std::fprintf(log_, "%s %s:%d %s %s %d fault=%s via=\"%s\" headers=%s\n", stamp,
                      req.remote_addr.c_str(), req.remote_port, req.method.c_str(), target.c_str(),
@@ -389,6 +403,7 @@ class ListingSite::Impl {
     ListingSite& site_;
     httplib::Server server_;
     FaultRules rules_;
+    RequestCounts queryCounts_;  // of faults asked for in the query
     std::FILE* log_;
     std::mutex logMutex_;
     std::atomic<bool> stopping_{false};

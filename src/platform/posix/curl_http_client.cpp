@@ -22,6 +22,22 @@ struct WriteContext {
     bool refused = false;  // onData asked to stop
 };
 
+// Errors of the connection itself, which a later try may not meet.
+bool IsConnectionFault(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:  // closed short of the length
+        case CURLE_GOT_NOTHING:
+            return true;
+        default:
+            return false;
+    }
+}
+
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* ctx = static_cast<WriteContext*>(user);
     const size_t n = size * count;
@@ -144,6 +160,7 @@ class CurlHttpClient : public HttpClient {
             } else {
                 result.outcome = HttpOutcome::Failed;
                 result.error = error_[0] ? error_ : curl_easy_strerror(code);
+                result.connectionFault = IsConnectionFault(code);
             }
         } else if (done && aborted_.load()) {
             result.outcome = HttpOutcome::Aborted;
@@ -152,8 +169,19 @@ class CurlHttpClient : public HttpClient {
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
         result.status = static_cast<int>(status);
         result.bodyBytes = ctx.bytes;
+        result.retryAfterSeconds = RetryAfter();
         curl_multi_remove_handle(multi_, easy_);
         return result;
+    }
+
+    // Of the last response (after redirects).
+    long long RetryAfter() {
+        curl_header* header = nullptr;
+        if (curl_easy_header(easy_, "Retry-After", 0, CURLH_HEADER, -1, &header) != CURLHE_OK ||
+            !header || !header->value) {
+            return -1;
+        }
+        return RetryAfterSeconds(header->value);
     }
 
     CURLM* multi_;

@@ -97,6 +97,14 @@ bool ContentLength(HINTERNET request, uint64_t& length) {
     return true;
 }
 
+long long RetryAfter(HINTERNET request) {
+    std::string text;
+    for (wchar_t c : Header(request, WINHTTP_QUERY_RETRY_AFTER)) {
+        text += c < 0x80 ? static_cast<char>(c) : '?';  // no number then
+    }
+    return RetryAfterSeconds(text);
+}
+
 bool IsChunked(HINTERNET request) {
     std::wstring text = Header(request, WINHTTP_QUERY_TRANSFER_ENCODING);
     for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
@@ -105,6 +113,26 @@ bool IsChunked(HINTERNET request) {
 
 // Statuses whose response never has a body, whatever its headers say.
 bool HasBody(DWORD status) { return status >= 200 && status != 204 && status != 304; }
+
+// Errors of the connection itself, which a later try may not meet.
+bool IsConnectionFault(DWORD error) {
+    switch (error) {
+        case ERROR_WINHTTP_CANNOT_CONNECT:
+        case ERROR_WINHTTP_CONNECTION_ERROR:
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+        // Wine's WinHTTP passes the socket's own error on.
+        case WSAECONNRESET:
+        case WSAECONNABORTED:
+        case WSAECONNREFUSED:
+        case WSAENETRESET:
+        case WSAENETUNREACH:
+        case WSAEHOSTUNREACH:
+        case WSAETIMEDOUT:
+            return true;
+        default:
+            return false;
+    }
+}
 
 std::string ErrorText(const char* call, DWORD error) {
     return std::string(call) + " failed (" + std::to_string(error) + ")";
@@ -189,13 +217,16 @@ class RequestRun {
             result_.outcome =
                 ctx_.error == ERROR_WINHTTP_TIMEOUT ? HttpOutcome::TimedOut : HttpOutcome::Failed;
             result_.error = ErrorText("WinHTTP request", ctx_.error);
+            result_.connectionFault = IsConnectionFault(ctx_.error);
             return false;
         }
         return true;
     }
     HttpResult failed(const char* call) {
+        const DWORD error = GetLastError();
         result_.outcome = HttpOutcome::Failed;
-        result_.error = ErrorText(call, GetLastError());
+        result_.error = ErrorText(call, error);
+        result_.connectionFault = IsConnectionFault(error);
         return result_;
     }
 
@@ -211,6 +242,7 @@ class RequestRun {
         WinHttpQueryHeaders(request_, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
         result_.status = static_cast<int>(status);
+        result_.retryAfterSeconds = RetryAfter(request_);
         ex_->setStatus(result_.status);
         // Only what is there is read: a larger read does not complete until its buffer is full,
         // so a slow body would renew no deadline.
@@ -239,10 +271,12 @@ class RequestRun {
             result_.bodyBytes < length) {
             result_.error = "the connection closed after " + std::to_string(result_.bodyBytes) +
                             " of " + std::to_string(length) + " bytes";
+            result_.connectionFault = true;
             return result_;
         }
         if (HasBody(status) && chunked && ctx_.serverClosed.load()) {
             result_.error = "the connection closed before the last chunk";
+            result_.connectionFault = true;
             return result_;
         }
         result_.outcome = HttpOutcome::Completed;
