@@ -8,7 +8,6 @@
 
 #include "parse/grid_file.h"
 #include "parse/html_parser.h"
-#include "parse/page_lines.h"
 #include "platform/services.h"
 #include "support/fakes.h"
 
@@ -101,10 +100,10 @@ size_t CountCells(const std::string& page) {
 
 void BM_Tokenize(benchmark::State& state) {
     for (auto _ : state) {
-        THTMLParser parser;
-        parser.Lines = SplitPageLines(Page());
-        parser.Execute();
-        benchmark::DoNotOptimize(parser.Tokens.data());
+        THTMLScanner scanner(Page());
+        for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End;) {
+            if (t == THTMLScanner::Token::Text) benchmark::DoNotOptimize(scanner.Text().data());
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Page().size()));
     state.counters["page_bytes"] = static_cast<double>(Page().size());

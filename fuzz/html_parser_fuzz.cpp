@@ -1,55 +1,96 @@
-// Any bytes as a cached page: the tokenizer must finish, and what it keeps must add up.
+// Any bytes as a cached page: the tokenizer must finish and give exactly the tokens of the first,
+// plain implementation (tests/parse/reference_grid_file.h), as views from the scanner and as the
+// token objects of THTMLParser alike.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "parse/html_parser.h"
 #include "parse/page_lines.h"
+#include "parse/reference_grid_file.h"
 
 namespace {
+
 void Check(bool ok) {
     if (!ok) __builtin_trap();
 }
+
+using namespace kestrel;
+
+bool IsAscii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+void CheckTag(const reference::Tag& want, const THTMLTag& tag) {
+    Check(tag.RawText == want.RawText);
+    Check(tag.Name == want.Name);
+    Check(tag.Params.size() == want.Params.size());
+    for (size_t i = 0; i < want.Params.size(); ++i) {
+        Check(tag.Params[i].Name == want.Params[i].Name);
+        Check(tag.Params[i].Value == want.Params[i].Value);
+        Check(tag.Params[i].RawText == want.Params[i].RawText);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace kestrel;
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::vector<reference::Token> want = reference::Tokenize(bytes);
+
+    // The scanner, on the page cut at its first NUL as the grid file writer cuts it.
+    THTMLScanner scanner(bytes.substr(0, bytes.find('\0')));
+    size_t i = 0;
+    for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End; ++i) {
+        Check(i < want.size());
+        if (t == THTMLScanner::Token::Tag) {
+            const auto* tag = std::get_if<reference::Tag>(&want[i]);
+            Check(tag != nullptr);
+            THTMLTag copy;
+            copy.SetRawText(scanner.Tag().RawText);
+            CheckTag(*tag, copy);
+            Check(scanner.Tag().Name.size() == tag->Name.size());
+            Check(scanner.Tag().HasParams() == !tag->Params.empty());
+            // What the grid asks of the views (names made of ASCII bytes) gives what the objects
+            // hold.
+            for (const reference::Param& p : tag->Params) {
+                if (!IsAscii(p.Name)) continue;
+                std::string_view value;
+                bool named = false;
+                scanner.Tag().ForEachParam([&](std::string_view raw) {
+                    if (raw == p.RawText) named = ParamNamed(raw, p.Name, value);
+                });
+                Check(named && value == p.Value);
+            }
+        } else {
+            const auto* text = std::get_if<reference::Text>(&want[i]);
+            Check(text != nullptr);
+            Check(scanner.RawText() == text->RawText);
+            Check(scanner.Text() == text->Text);
+        }
+    }
+    Check(i == want.size());
+    Check(scanner.Next() == THTMLScanner::Token::End);
+
+    // The token objects from the page's lines; a second run appends the same tokens again.
     THTMLParser parser;
     parser.Lines = SplitPageLines(bytes);
     parser.Execute();
-
-    // Every input byte lands in at most one token; text gains one LF per line at most.
-    size_t raw = 0;
-    for (const THTMLToken& token : parser.Tokens) {
-        if (const auto* tag = std::get_if<THTMLTag>(&token)) {
-            raw += tag->RawText.size();
-            Check(tag->Name.size() <= tag->RawText.size());
-            for (const THTMLParam& p : tag->Params) {
-                Check(!p.RawText.empty());
-                Check(p.Value.size() < p.RawText.size() || p.RawText.find('=') == 0);
-            }
-        } else {
-            const THTMLText& text = std::get<THTMLText>(token);
-            Check(!text.RawText.empty());
-            Check(text.Text.size() <= text.RawText.size());  // decoding never lengthens
-            raw += text.RawText.size();
-        }
-    }
-    Check(raw <= bytes.size() + parser.Lines.size());
-
-    // A second run appends the same tokens again.
-    size_t first = parser.Tokens.size();
     parser.Execute();
-    Check(parser.Tokens.size() == 2 * first);
-    for (size_t i = 0; i < first; ++i) {
-        const THTMLToken& a = parser.Tokens[i];
-        const THTMLToken& b = parser.Tokens[first + i];
-        Check(a.index() == b.index());
-        if (const auto* tag = std::get_if<THTMLTag>(&a)) {
-            Check(tag->RawText == std::get<THTMLTag>(b).RawText);
+    Check(parser.Tokens.size() == 2 * want.size());
+    for (size_t k = 0; k < parser.Tokens.size(); ++k) {
+        const reference::Token& w = want[k % want.size()];
+        if (const auto* tag = std::get_if<THTMLTag>(&parser.Tokens[k])) {
+            Check(std::holds_alternative<reference::Tag>(w));
+            CheckTag(std::get<reference::Tag>(w), *tag);
         } else {
-            Check(std::get<THTMLText>(a).Text == std::get<THTMLText>(b).Text);
+            const THTMLText& text = std::get<THTMLText>(parser.Tokens[k]);
+            Check(std::holds_alternative<reference::Text>(w));
+            Check(text.Text == std::get<reference::Text>(w).Text);
+            Check(text.RawText == std::get<reference::Text>(w).RawText);
         }
     }
     return 0;

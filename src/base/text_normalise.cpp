@@ -114,13 +114,47 @@ void TrimTrailingBlanks(std::string& text) {
     }
 }
 
-std::string TrimBlanks(std::string_view text) {
-    if (text.empty()) return {};
-    std::string s = Trim(text);
-    TrimLeadingBlanks(s);
-    TrimTrailingBlanks(s);
-    return Trim(s);
+namespace {
+std::string_view TrimControls(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+    return s.substr(b, e - b);
 }
+}  // namespace
+
+// The steps of TrimLeadingBlanks and TrimTrailingBlanks on a view: the trail byte test counts
+// lead bytes back to the view's start, as it would in the trimmed copy.
+std::string_view TrimBlanksView(std::string_view text) {
+    std::string_view s = TrimControls(text);
+    size_t b = 0;
+    while (b < s.size()) {
+        if (s[b] == ' ') {
+            b += 1;
+        } else if (IsFullWidthBlank(s, b)) {
+            b += 2;
+        } else {
+            break;
+        }
+    }
+    s.remove_prefix(b);
+    while (!s.empty()) {
+        const size_t n = s.size();
+        // A last byte that is neither a blank nor the 0x40 of a full-width blank ends it
+        // whatever the byte before it is.
+        if (s[n - 1] != ' ' && s[n - 1] != 0x40) break;
+        if (IsTrailByte(s, static_cast<std::ptrdiff_t>(n))) {
+            if (!IsFullWidthBlank(s, n - 2)) break;
+            s.remove_suffix(2);
+        } else {
+            if (s[n - 1] != ' ') break;
+            s.remove_suffix(1);
+        }
+    }
+    return TrimControls(s);
+}
+
+std::string TrimBlanks(std::string_view text) { return std::string(TrimBlanksView(text)); }
 
 namespace {
 // The number of the full-width symbol hi lo, or -1.

@@ -37,6 +37,8 @@ void TrimTrailingBlanks(std::string& text);
 
 // Control characters, blanks and full-width blanks off both ends.
 std::string TrimBlanks(std::string_view text);
+// The same, as the part of text that TrimBlanks keeps.
+std::string_view TrimBlanksView(std::string_view text);
 
 // Single-byte form: full-width kana to half-width katakana, full-width digits, letters and
 // common symbols to ASCII; other double-byte characters are dropped.

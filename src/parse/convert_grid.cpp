@@ -8,7 +8,6 @@
 #include "base/sjis_search.h"
 #include "parse/listing_number.h"
 #include "platform/services.h"
-#include "platform/text_file.h"
 #include "table/programme_table.h"
 
 namespace kestrel {
@@ -132,14 +131,19 @@ class GridConverter {
 
 }  // namespace
 
-void ConvertGrid(const std::string& GridPath, int SlotHour, TDateTime PageDate,
-                 std::vector<std::string>& Channels, ProgrammeTable& table) {
-    platform::TextFile file(GridPath);
-    if (!platform::ResetRetrying(file, 0)) return;
+void ConvertGridText(std::string_view Grid, int SlotHour, TDateTime PageDate,
+                     std::vector<std::string>& Channels, ProgrammeTable& table) {
     GridConverter converter(SlotHour, PageDate, table);
     std::vector<std::string> fields;
-    std::string line;
-    for (long long lineNumber = 0; file.readLine(line); ++lineNumber) {
+    std::string_view rest = Grid;
+    for (long long lineNumber = 0; !rest.empty(); ++lineNumber) {
+        // A line ends at CR LF, LF or CR, as a text file's line does.
+        const size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        size_t next = end;
+        if (next < rest.size() && rest[next] == '\r') ++next;
+        if (next < rest.size() && rest[next] == '\n') ++next;
+        rest.remove_prefix(next);
         SplitCsvLine(line, fields);
         if (lineNumber == 0) {
             converter.header(fields, Channels);
@@ -148,7 +152,13 @@ void ConvertGrid(const std::string& GridPath, int SlotHour, TDateTime PageDate,
         }
         platform::Ui().pump();
     }
-    file.close();
+}
+
+void ConvertGrid(const std::string& GridPath, int SlotHour, TDateTime PageDate,
+                 std::vector<std::string>& Channels, ProgrammeTable& table) {
+    std::string grid;
+    if (!platform::Fs().readFile(GridPath, grid)) return;  // one attempt
+    ConvertGridText(grid, SlotHour, PageDate, Channels, table);
 }
 
 }  // namespace kestrel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/datetime.h"
@@ -16,5 +17,8 @@ class ProgrammeTable;
 // raises ConvertError; a grid file that cannot be opened gives nothing.
 void ConvertGrid(const std::string& GridPath, int SlotHour, TDateTime PageDate,
                  std::vector<std::string>& Channels, ProgrammeTable& table);
+// The same for the grid file's text, already read.
+void ConvertGridText(std::string_view Grid, int SlotHour, TDateTime PageDate,
+                     std::vector<std::string>& Channels, ProgrammeTable& table);
 
 }  // namespace kestrel

@@ -2,18 +2,23 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "base/error.h"
 #include "parse/html_parser.h"
-#include "parse/listing_grid.h"
-#include "parse/page_lines.h"
 #include "platform/services.h"
-#include "platform/text_file.h"
 
 namespace kestrel {
 
+namespace {
+bool HasComma(std::string_view cell) {
+    const char* end = cell.data() + cell.size();
+    return html_detail::StopBytes<','>::Find(cell.data(), end) != end;
+}
+}  // namespace
+
 void AppendGridCell(std::string& line, std::string_view cell) {
-    if (cell.find(',') != std::string_view::npos) {
+    if (HasComma(cell)) {
         line += '"';
         for (char c : cell) {
             if (c == '"') line += '"';  // doubled inside quotes
@@ -28,58 +33,121 @@ void AppendGridCell(std::string& line, std::string_view cell) {
     line += ',';
 }
 
+namespace {
+void AppendGridLine(std::string& out, const ListingGrid& grid, long long row) {
+    // Most lines have no cell that needs quotes or a blank first: those are copied in one go.
+    size_t length = 0;
+    bool plain = true;
+    grid.ForEachLeadingCell(row, [&](std::string_view cell) {
+        plain = plain && cell.front() != '"' && !HasComma(cell);
+        length += cell.size() + 1;
+    });
+    if (!plain) {
+        grid.ForEachLeadingCell(row, [&](std::string_view cell) { AppendGridCell(out, cell); });
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + length);
+    char* w = out.data() + at;
+    grid.ForEachLeadingCell(row, [&](std::string_view cell) {
+        if (cell.size() == 1) {
+            *w++ = cell[0];  // most positions are covered ones: a blank
+        } else {
+            std::memcpy(w, cell.data(), cell.size());
+            w += cell.size();
+        }
+        *w++ = ',';
+    });
+}
+}  // namespace
+
 std::string GridLine(const ListingGrid& grid, long long row) {
     std::string line;
-    for (int c = 0; c < ListingGrid::kColumns; ++c) {
-        std::string_view cell = grid.At(c, row);
-        if (cell.empty()) break;
-        AppendGridCell(line, cell);
-    }
+    AppendGridLine(line, grid, row);
     return line;
 }
 
-namespace {
-
-void WriteGrid(const ListingGrid& grid, const std::string& gridPath) {
-    platform::TextFile file(gridPath);
-    if (!platform::RewriteRetrying(file, 0)) return;
-    for (long long r = 0; r <= grid.Rows(); ++r) {
-        file.writeLine(GridLine(grid, r));
-        platform::Ui().pump();
-    }
-    if (!file.close()) throw KestrelError(FileErrorText(FileAction::Write, gridPath));
+OpenGridFile::~OpenGridFile() {
+    file_.reset();
+    platform::Fs().removeFile(path_);  // also one an earlier run left
 }
 
-int CollectRows(const std::string& pagePath, const std::string& gridPath, ListingGrid& grid) {
-    std::string bytes;
-    if (!platform::Fs().readFile(pagePath, bytes)) {
-        throw KestrelError(FileErrorText(FileAction::Open, pagePath));
-    }
-    THTMLParser parser;
-    parser.Lines = SplitPageLines(bytes);
-    bytes = std::string();
-    parser.Execute();
-    for (const THTMLToken& token : parser.Tokens) {
-        grid.Handle(token);
-        platform::Ui().pump();
-    }
-    if (grid.Rows() > 0) WriteGrid(grid, gridPath);
-    return static_cast<int>(std::min<long long>(grid.Rows(), INT32_MAX));
+bool OpenGridFile::open() {
+    if (!file_) file_ = platform::Fs().createScratch(path_);
+    return file_ != nullptr;
 }
 
-}  // namespace
+bool OpenGridFile::rewrite(std::string_view text) { return file_ && file_->rewrite(text); }
 
-int WriteGridFile(const std::string& PagePath, const std::string& GridPath) {
-    ListingGrid grid;
-    int rows = 0;
+bool OpenGridFile::read(std::string& text) {
+    text.clear();
+    return file_ && file_->readAll(text);
+}
+
+// The grid as the file's text, into file_.
+void GridFileWriter::layOutFile() {
+    file_.clear();
+    for (long long r = 0; r <= grid_.Rows(); ++r) {
+        AppendGridLine(file_, grid_, r);
+        file_ += "\r\n";
+        platform::Ui().pump();
+    }
+}
+
+// Reads the page and lays out its grid; when it has rows, output(file text) writes them.
+template <typename Output>
+int GridFileWriter::write(const std::string& pagePath, Output&& output) {
+    grid_.Clear();
     try {
-        rows = CollectRows(PagePath, GridPath, grid);
+        if (!platform::Fs().readFile(pagePath, page_)) {
+            throw KestrelError(FileErrorText(FileAction::Open, pagePath));
+        }
+        std::string_view bytes = page_;
+        bytes = bytes.substr(0, bytes.find('\0'));  // a NUL byte ends the text
+        THTMLScanner scanner(bytes);
+        platform::Dispatcher& ui = platform::Ui();
+        for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End;) {
+            if (t == THTMLScanner::Token::Tag) {
+                grid_.Tag(scanner.Tag());
+            } else if (grid_.WantsText()) {
+                grid_.Text(scanner.Text());  // decoded only where the grid keeps it
+            }
+            ui.pump();
+        }
+        if (grid_.Rows() > 0) output();
     } catch (...) {
-        if (grid.Rows() == 0) platform::Fs().removeFile(PagePath);
+        if (grid_.Rows() == 0) platform::Fs().removeFile(pagePath);
         throw;
     }
-    if (rows == 0) platform::Fs().removeFile(PagePath);
+    const int rows = static_cast<int>(std::min<long long>(grid_.Rows(), INT32_MAX));
+    if (rows == 0) platform::Fs().removeFile(pagePath);
     return rows;
+}
+
+// One attempt at creating the file; the whole file then goes out in one write.
+int GridFileWriter::Write(const std::string& PagePath, const std::string& GridPath) {
+    return write(PagePath, [&] {
+        const std::unique_ptr<platform::FileWriter> file = platform::Fs().createWriter(GridPath);
+        if (!file) return;
+        layOutFile();
+        const bool written = file->write(file_);
+        if (!file->finish() || !written) {
+            throw KestrelError(FileErrorText(FileAction::Write, GridPath));
+        }
+    });
+}
+
+int GridFileWriter::Write(const std::string& PagePath, OpenGridFile& Grid) {
+    return write(PagePath, [&] {
+        if (!Grid.open()) return;
+        layOutFile();
+        if (!Grid.rewrite(file_)) throw KestrelError(FileErrorText(FileAction::Write, Grid.path()));
+    });
+}
+
+int WriteGridFile(const std::string& PagePath, const std::string& GridPath) {
+    GridFileWriter writer;
+    return writer.Write(PagePath, GridPath);
 }
 
 }  // namespace kestrel

@@ -1,53 +1,55 @@
 // Conventions of this tokenizer:
-// - Input is bytes. Every byte with a meaning here ('<', '>', '"', ' ', '=', '&', '#', ';', LF)
-//   lies below 0x40, so no Shift_JIS second byte is ever taken for one of them.
+// - Input is bytes. Every byte with a meaning here ('<', '>', '"', ' ', '=', '&', '#', ';', CR,
+//   LF) lies below 0x40, so no Shift_JIS second byte is ever taken for one of them.
 // - Byte classes are written out; nothing depends on the C locale.
 // - Bad input never stops the tokenizer: every byte string gives some list of tokens.
-// - Work is linear in the input: spans are appended whole, no buffer is rescanned.
+// - Work is linear in the input: one pass over the page's bytes, with a table of the bytes that
+//   matter in a tag and in text (most tags are a few bytes long: a search call per token, or a
+//   word-at-a-time search, costs more than this loop). Tokens are views into the page; only a
+//   tag holding a line end or a '<', and a text that needs work, is copied.
+// - Line ends: inside a tag they vanish, so a tag over two lines is joined with nothing between;
+//   in text each becomes one LF, except before the text's first other byte.
 #include "parse/html_parser.h"
+
+#include <array>
+#include <cstring>
 
 #include "base/sjis.h"
 #include "parse/html_entities.h"
 
 namespace kestrel {
 
-void THTMLParam::SetRawText(std::string_view text) {
-    RawText.assign(text);
-    Value.clear();
-    std::string_view name = text;
-    if (size_t eq = text.find('='); eq != std::string_view::npos) {
-        std::string_view value = text.substr(eq + 1);
+bool EqualsUpperAscii(std::string_view s, std::string_view upper) {
+    if (s.size() != upper.size()) return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
+THTMLParamView THTMLParamView::Of(std::string_view raw) {
+    THTMLParamView p;
+    p.RawText = raw;
+    p.Name = raw;
+    if (size_t eq = raw.find('='); eq != std::string_view::npos) {
+        std::string_view value = raw.substr(eq + 1);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = value.substr(1, value.size() - 2);
         }
-        Value.assign(value);
-        name = text.substr(0, eq);
+        p.Value = value;
+        p.Name = raw.substr(0, eq);
     }
-    Name = UpperAscii(name);
+    return p;
 }
 
-void THTMLTag::SetRawText(std::string_view text) {
-    RawText.assign(text);
-    Params.clear();
-    size_t blank = text.find(' ');
-    Name = UpperAscii(text.substr(0, blank));
-    if (blank == std::string_view::npos) return;
-    size_t pos = blank;
-    while (pos < text.size()) {
-        // Blanks inside double quotes belong to the attribute; single quotes group nothing.
-        size_t start = pos;
-        bool quoted = false;
-        while (pos < text.size() && (quoted || text[pos] != ' ')) {
-            if (text[pos] == '"') quoted = !quoted;
-            ++pos;
-        }
-        std::string_view attribute = text.substr(start, pos - start);
-        if (pos < text.size()) ++pos;  // the blank that ended it
-        if (!attribute.empty()) {
-            Params.emplace_back();
-            Params.back().SetRawText(attribute);
-        }
+// Any byte but a blank after the first blank makes an attribute.
+bool THTMLTagView::HasParams() const {
+    for (size_t i = Name.size(); i < RawText.size(); ++i) {
+        if (RawText[i] != ' ') return true;
     }
+    return false;
 }
 
 namespace {
@@ -95,89 +97,132 @@ int NamedCode(std::string_view candidate) {
     return -1;
 }
 
-// LF to blank, then every run of blanks to one blank.
-std::string JoinBlanks(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
-    for (char c : raw) {
-        if (c == '\n') c = ' ';
-        if (c == ' ' && !out.empty() && out.back() == ' ') continue;
-        out.push_back(c);
-    }
-    return out;
-}
+// Takes the raw text byte by byte: LF to blank, a blank after a blank dropped, then references
+// decoded as they close. A decoded reference becomes one byte that is not scanned again, and
+// blanks it makes are not joined (joining looks at the bytes before decoding).
+class TextDecoder {
+  public:
+    explicit TextDecoder(std::string& out) : out_(out) {}
 
-// One scan; a decoded reference becomes one byte that is not scanned again.
-std::string DecodeReferences(std::string_view s) {
-    constexpr size_t kNone = std::string::npos;
-    std::string out;
-    out.reserve(s.size());
-    size_t candidate = kNone;  // where its "&" stands in out
-    for (char c : s) {
-        if (c == '&') candidate = out.size();
-        out.push_back(c);
-        if (candidate == kNone || (c != ';' && c != ' ')) continue;
-        std::string_view ref(out.data() + candidate, out.size() - candidate);
-        int code = (ref.size() > 2 && ref[1] == '#') ? NumericCode(ref) : NamedCode(ref);
+    void push(char c) {
+        if (c == '\n') c = ' ';
+        if (c == ' ' && lastJoined_ == ' ') return;
+        lastJoined_ = c;
+        if (c == '&') candidate_ = out_.size();
+        out_.push_back(c);
+        if (candidate_ == kNone || (c != ';' && c != ' ')) return;
+        const std::string_view ref(out_.data() + candidate_, out_.size() - candidate_);
+        const int code = (ref.size() > 2 && ref[1] == '#') ? NumericCode(ref) : NamedCode(ref);
         if (code >= 0) {
-            out.resize(candidate);
-            out.push_back(static_cast<char>(CodeChars[static_cast<size_t>(code)]));
+            out_.resize(candidate_);
+            out_.push_back(static_cast<char>(CodeChars[static_cast<size_t>(code)]));
         }
-        candidate = kNone;
+        candidate_ = kNone;
     }
-    return out;
-}
+
+  private:
+    static constexpr size_t kNone = std::string::npos;
+    std::string& out_;
+    size_t candidate_ = kNone;  // where its "&" stands in out_
+    char lastJoined_ = 0;
+};
 
 }  // namespace
+
+void DecodeHTMLText(std::string_view raw, std::string& out) {
+    TextDecoder decoder(out);
+    for (char c : raw) decoder.push(c);
+}
+
+THTMLScanner::THTMLScanner(std::string_view page)
+    : pos_(page.data()),
+      end_(page.data() + page.size()),
+      lastLineEnded_(!page.empty() && (page.back() == '\r' || page.back() == '\n')),
+      textStart_(pos_) {}
+
+// The rare tag that holds a '<' or a line end: copied without them.
+void THTMLScanner::setFilteredTag(const char* begin, const char* end) {
+    tagBuffer_.clear();
+    for (const char* p = begin; p < end; ++p) {
+        if (*p != '<' && *p != '\r' && *p != '\n') tagBuffer_.push_back(*p);
+    }
+    tag_ = THTMLTagView::Of(tagBuffer_);
+}
+
+// The text's bytes as collected, each line end one LF, into sink.
+template <typename Sink>
+void THTMLScanner::rawBytes(Sink&& sink) const {
+    for (const char* p = textBegin_; p < textEnd_; ++p) {
+        const char c = *p;
+        if (c == '>') continue;
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && p + 1 < textEnd_ && p[1] == '\n') ++p;
+            sink('\n');
+            continue;
+        }
+        sink(c);
+    }
+    // The page's last line ends with the page.
+    if (textAtEnd_ && !lastLineEnded_) sink('\n');
+}
+
+std::string_view THTMLScanner::Text() {
+    const char* b = textBegin_;
+    const char* e = textEnd_;
+    if (!textHasGt_ && !textAtEnd_ && !textWork_) {
+        return std::string_view(b, static_cast<size_t>(e - b));
+    }
+    textBuffer_.clear();
+    TextDecoder decoder(textBuffer_);
+    rawBytes([&decoder](char c) { decoder.push(c); });
+    return textBuffer_;
+}
+
+std::string THTMLScanner::RawText() const {
+    std::string raw;
+    rawBytes([&raw](char c) { raw.push_back(c); });
+    return raw;
+}
+
+void THTMLParam::SetRawText(std::string_view text) {
+    const THTMLParamView p = THTMLParamView::Of(text);
+    Name = UpperAscii(p.Name);
+    Value.assign(p.Value);
+    RawText.assign(text);
+}
+
+void THTMLTag::SetRawText(std::string_view text) {
+    RawText.assign(text);
+    Params.clear();
+    const THTMLTagView tag = THTMLTagView::Of(RawText);
+    Name = UpperAscii(tag.Name);
+    tag.ForEachParam([this](std::string_view raw) { Params.emplace_back().SetRawText(raw); });
+}
 
 void THTMLText::SetRawText(std::string_view text) {
     RawText.assign(text);
-    Text = DecodeReferences(JoinBlanks(text));
+    Text.clear();
+    DecodeHTMLText(text, Text);
 }
-
-void THTMLParser::flushText() {
-    if (inTag_ || text_.empty()) return;
-    std::get<THTMLText>(Tokens.emplace_back(std::in_place_type<THTMLText>)).SetRawText(text_);
-    text_.clear();
-}
-
-void THTMLParser::flushTag() {
-    inTag_ = false;
-    std::get<THTMLTag>(Tokens.emplace_back(std::in_place_type<THTMLTag>)).SetRawText(tag_);
-    tag_.clear();
-}
-
-namespace {
-size_t FindAngle(std::string_view s) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '<' || s[i] == '>') return i;
-    }
-    return std::string_view::npos;
-}
-}  // namespace
 
 void THTMLParser::Execute() {
-    text_.clear();
-    tag_.clear();
-    inTag_ = false;
+    std::string source;
     for (const std::string& line : Lines) {
-        std::string_view rest = line;
-        while (!rest.empty()) {
-            size_t special = FindAngle(rest);
-            (inTag_ ? tag_ : text_).append(rest.substr(0, special));
-            if (special == std::string_view::npos) break;
-            if (rest[special] == '<') {
-                flushText();
-                inTag_ = true;
-            } else {
-                flushTag();
-            }
-            rest.remove_prefix(special + 1);
-        }
-        if (!inTag_ && !text_.empty()) text_.push_back('\n');
+        source += line;
+        source += '\n';
     }
-    if (inTag_ && !tag_.empty()) flushTag();
-    if (!inTag_ && !text_.empty()) flushText();
+    THTMLScanner scanner(source);
+    for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End;) {
+        if (t == THTMLScanner::Token::Tag) {
+            std::get<THTMLTag>(Tokens.emplace_back(std::in_place_type<THTMLTag>))
+                .SetRawText(scanner.Tag().RawText);
+        } else {
+            THTMLText& text =
+                std::get<THTMLText>(Tokens.emplace_back(std::in_place_type<THTMLText>));
+            text.Text.assign(scanner.Text());
+            text.RawText = scanner.RawText();
+        }
+    }
 }
 
 }  // namespace kestrel

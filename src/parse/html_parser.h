@@ -1,14 +1,218 @@
 // Flat HTML tokenizer for listing pages: tags with their attributes and decoded texts, in
 // document order. It pairs nothing and builds no tree.
+//
+// THTMLScanner is the tokenizer: it walks the page's bytes once and hands out one token at a
+// time as views into the page, copying only the rare tag that runs over a line end and the texts
+// that need blanks joined or references decoded. THTMLParser keeps the tokens of a whole page as
+// objects that own their strings, for callers that want a list.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrel {
 
+// Whether `s` equals `upper`, a text of upper-case ASCII, when a to z in `s` are upper-cased. As
+// `upper` holds no lead byte, neither does a text that matches, so this is UpperAscii(s) == upper
+// (which leaves second bytes alone).
+bool EqualsUpperAscii(std::string_view s, std::string_view upper);
+
+namespace html_detail {
+
+// A table of byte classes, 0 for the bytes a loop passes over.
+using ByteClasses = std::array<unsigned char, 256>;
+
+constexpr unsigned char ClassOf(const ByteClasses& classes, char c) {
+    return classes[static_cast<unsigned char>(c)];
+}
+
+// The first byte from p on whose class is not 0, or end. Four bytes a step while all four are
+// of class 0: most runs are short, and one test per step costs less than one per byte.
+inline const char* SkipPlain(const ByteClasses& classes, const char* p, const char* end) {
+    while (end - p >= 4 && (ClassOf(classes, p[0]) | ClassOf(classes, p[1]) |
+                            ClassOf(classes, p[2]) | ClassOf(classes, p[3])) == 0) {
+        p += 4;
+    }
+    while (p < end && ClassOf(classes, *p) == 0) ++p;
+    return p;
+}
+
+// The bytes a loop stops at: found sixteen at a time where SSE2 is at hand (the native build),
+// then byte by byte through a table.
+template <unsigned char... Bytes>
+struct StopBytes {
+    static constexpr ByteClasses kTable = [] {
+        ByteClasses t{};
+        ((t[Bytes] = 1), ...);
+        return t;
+    }();
+    // The first of the bytes from p on, or end.
+    static const char* Find(const char* p, const char* end) {
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int hits = _mm_movemask_epi8(
+                (_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Bytes))) | ...));
+            if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+            p += 16;
+        }
+#endif
+        return SkipPlain(kTable, p, end);
+    }
+};
+
+// Where an attribute may end or its quoting changes.
+using AttrStops = StopBytes<' ', '"'>;
+// In a tag up to the end of its name, and after it (where blanks do not matter): its end, and
+// the bytes that are dropped from it.
+using TagNameStops = StopBytes<'>', '<', '\r', '\n', ' '>;
+using TagStops = StopBytes<'>', '<', '\r', '\n'>;
+// In text: the two that end it, and those that may make work for Text().
+using TextStops = StopBytes<'<', '>', '&', '\r', '\n', ' '>;
+
+// Each byte with a to z upper-cased.
+inline constexpr ByteClasses kUpper = [] {
+    ByteClasses t{};
+    for (unsigned c = 0; c < 256; ++c) {
+        t[c] = static_cast<unsigned char>(c - 'a' < 26u ? c - 'a' + 'A' : c);
+    }
+    return t;
+}();
+
+}  // namespace html_detail
+
+// Up to 7 bytes of a name, a to z upper-cased, with its length, as one number: a name compares
+// with an ASCII one without case in one comparison (as EqualsUpperAscii). 0 for a longer name,
+// which no shorter one packs to.
+constexpr uint64_t PackUpperName(std::string_view s) {
+    auto byte = [s](size_t i) -> uint64_t {
+        return static_cast<uint64_t>(html_detail::ClassOf(html_detail::kUpper, s[i])) << (8 * i);
+    };
+    uint64_t v = static_cast<uint64_t>(s.size() + 1) << 56;
+    switch (s.size()) {
+        case 7:
+            v |= byte(6);
+            [[fallthrough]];
+        case 6:
+            v |= byte(5);
+            [[fallthrough]];
+        case 5:
+            v |= byte(4);
+            [[fallthrough]];
+        case 4:
+            v |= byte(3);
+            [[fallthrough]];
+        case 3:
+            v |= byte(2);
+            [[fallthrough]];
+        case 2:
+            v |= byte(1);
+            [[fallthrough]];
+        case 1:
+            v |= byte(0);
+            [[fallthrough]];
+        case 0:
+            return v;
+        default:
+            return 0;
+    }
+}
+
+// One attribute of a tag, as views into the tag's text.
+struct THTMLParamView {
+    std::string_view Name;     // before the first "=", as written
+    std::string_view Value;    // after the first "=", one pair of enclosing double quotes removed
+    std::string_view RawText;  // as written
+
+    static THTMLParamView Of(std::string_view raw);
+    bool NameIs(std::string_view upper) const { return EqualsUpperAscii(Name, upper); }
+};
+
+// When the attribute written `raw` is named `upper` (upper-case ASCII, compared without case):
+// true, and value is its Value. Cheaper than THTMLParamView::Of for a caller that looks for one
+// name.
+inline bool ParamNamed(std::string_view raw, std::string_view upper, std::string_view& value) {
+    const size_t n = upper.size();
+    if (raw.size() < n || (raw.size() > n && raw[n] != '=')) return false;
+    const std::string_view name = raw.substr(0, n);
+    if (n <= 7 ? PackUpperName(name) != PackUpperName(upper) : !EqualsUpperAscii(name, upper)) {
+        return false;
+    }
+    value = raw.size() == n ? std::string_view() : raw.substr(n + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+    }
+    return true;
+}
+
+// A tag: what stood between "<" and ">" with line ends (and any "<") taken out.
+struct THTMLTagView {
+    std::string_view RawText;
+    std::string_view Name;  // up to the first blank, as written: "td", "/TD", "BR/"
+
+    static THTMLTagView Of(std::string_view raw) { return {raw, raw.substr(0, raw.find(' '))}; }
+    bool NameIs(std::string_view upper) const { return EqualsUpperAscii(Name, upper); }
+    bool HasParams() const;
+    // Calls f(std::string_view) with the text of each attribute in order, as written. Attributes
+    // are cut at blanks outside double quotes; single quotes group nothing; runs of blanks give
+    // no attribute.
+    template <typename F>
+    void ForEachParam(F&& f) const;
+};
+
+class THTMLScanner {
+  public:
+    enum class Token { End, Tag, Text };
+
+    // The page's bytes, which must outlive the scanner. Every byte counts, NUL included (the
+    // caller cuts the page at a NUL). Lines end at CR LF, a lone LF or a lone CR.
+    explicit THTMLScanner(std::string_view page);
+
+    // The next token; End from the end of the page on.
+    Token Next();
+
+    // The current tag; valid until the next call of Next.
+    const THTMLTagView& Tag() const { return tag_; }
+    // The current text with line ends and runs of blanks made one blank and character
+    // references decoded; valid until the next call of Next.
+    std::string_view Text();
+    // The current text as collected: line ends as LF, a line end before any other byte dropped.
+    std::string RawText() const;
+
+  private:
+    void setFilteredTag(const char* begin, const char* end);
+    template <typename Sink>
+    void rawBytes(Sink&& sink) const;
+
+    const char* pos_;
+    const char* end_;
+    bool inTag_ = false;
+    bool done_ = false;
+    bool lastLineEnded_;  // the page ends in a line end
+
+    THTMLTagView tag_;
+    std::string tagBuffer_;
+
+    // The current text: its bytes in the page, '>' bytes and line ends among them.
+    const char* textStart_ = nullptr;  // where the text began collecting
+    const char* textBegin_ = nullptr;  // its first byte that is no line end and no '>'
+    const char* textEnd_ = nullptr;
+    bool textHasGt_ = false;
+    bool textAtEnd_ = false;  // flushed by the end of the page
+    bool textWork_ = false;   // it holds a reference, a line end or two blanks in a row
+    std::string textBuffer_;
+};
+
+// Token objects that own their strings.
 class THTMLParam {
   public:
     std::string Name;     // before the first "=", upper-cased
@@ -41,14 +245,98 @@ class THTMLParser {
 
     // Appends the tokens of Lines to Tokens (a second call appends a second copy).
     void Execute();
-
-  private:
-    void flushText();
-    void flushTag();
-
-    std::string text_;
-    std::string tag_;
-    bool inTag_ = false;
 };
+
+// Line ends made blanks, runs of blanks made one, then references decoded, in one pass over the
+// raw text; the result is appended to out.
+void DecodeHTMLText(std::string_view raw, std::string& out);
+
+template <typename F>
+void THTMLTagView::ForEachParam(F&& f) const {
+    using namespace html_detail;
+    const char* p = RawText.data() + Name.size();
+    const char* const end = RawText.data() + RawText.size();
+    while (p < end) {
+        // Blanks inside double quotes belong to the attribute.
+        const char* const start = p;
+        bool quoted = false;
+        for (;; ++p) {
+            p = AttrStops::Find(p, end);
+            if (p == end || (*p == ' ' && !quoted)) break;
+            if (*p == '"') quoted = !quoted;
+        }
+        if (p > start) f(std::string_view(start, static_cast<size_t>(p - start)));
+        if (p < end) ++p;  // the blank that ended it
+    }
+}
+
+// Inline: it runs once per token, and most tokens are a few bytes long.
+[[gnu::always_inline]] inline THTMLScanner::Token THTMLScanner::Next() {
+    using namespace html_detail;
+    while (!done_) {
+        if (inTag_) {
+            const char* p = pos_;
+            const char* nameEnd = nullptr;
+            bool filter = false;
+            for (;; ++p) {
+                p = nameEnd ? TagStops::Find(p, end_) : TagNameStops::Find(p, end_);
+                if (p == end_ || *p == '>') break;
+                if (*p == ' ') {
+                    nameEnd = p;
+                } else {
+                    filter = true;  // a '<' or a line end
+                }
+            }
+            if (filter) {
+                setFilteredTag(pos_, p);
+            } else {
+                tag_.RawText = std::string_view(pos_, static_cast<size_t>(p - pos_));
+                tag_.Name =
+                    std::string_view(pos_, static_cast<size_t>((nameEnd ? nameEnd : p) - pos_));
+            }
+            if (p == end_) {
+                // A tag left open at the end counts when it holds anything.
+                done_ = true;
+                pos_ = end_;
+                return tag_.RawText.empty() ? Token::End : Token::Tag;
+            }
+            pos_ = p + 1;
+            inTag_ = false;
+            textStart_ = pos_;
+            textHasGt_ = false;
+            textWork_ = false;
+            return Token::Tag;
+        }
+        // A reference, a line end or two blanks make Text() do work.
+        const char* p = pos_;
+        for (;; ++p) {
+            p = TextStops::Find(p, end_);
+            if (p == end_ || *p == '<' || *p == '>') break;
+            if (*p != ' ' || (p + 1 < end_ && p[1] == ' ')) textWork_ = true;
+        }
+        if (p < end_ && *p == '>') {
+            // A '>' in text is an empty tag there; the text goes on around it.
+            textHasGt_ = true;
+            pos_ = p + 1;
+            tag_ = THTMLTagView{};
+            return Token::Tag;
+        }
+        textEnd_ = p;
+        textAtEnd_ = p == end_;
+        if (textAtEnd_) {
+            done_ = true;
+            pos_ = end_;
+        } else {
+            pos_ = p + 1;
+            inTag_ = true;
+        }
+        // Line ends before the text's first other byte are not part of it.
+        const char* b = textStart_;
+        while (b < textEnd_ && (*b == '\r' || *b == '\n' || *b == '>')) ++b;
+        textBegin_ = b;
+        if (b < textEnd_) return Token::Text;
+    }
+    return Token::End;
+}
 
 }  // namespace kestrel

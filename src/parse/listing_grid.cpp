@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "base/sjis.h"
 #include "base/sjis_search.h"
@@ -41,39 +42,75 @@ constexpr size_t kLongestMarker = [] {
     return n;
 }();
 
+// Every marker opens with the same character ("【"), so a search for markers is a search for
+// its lead byte.
+constexpr char kMarkerLead = kImageMarkers[0].marker[0];
+constexpr char kMarkerSecond = kImageMarkers[0].marker[1];
+static_assert([] {
+    for (const ImageMarker& m : kImageMarkers) {
+        if (m.marker.size() < 2 || m.marker[0] != kMarkerLead || m.marker[1] != kMarkerSecond)
+            return false;
+    }
+    const auto lead = static_cast<unsigned char>(kMarkerLead);
+    return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+}());
+
 // A whole decimal number with leading blanks and a sign allowed and nothing after the digits;
 // anything else (overflow included) gives 1.
 int SpanValue(std::string_view s) { return ReadNumber(s, 1); }
 
 }  // namespace
 
-ListingGrid::ListingGrid() : cells_(static_cast<size_t>(kColumns) * kRows) {}
+ListingGrid::ListingGrid() : cells_(static_cast<size_t>(kColumns) * kRows), arena_(" ") {}
 
-std::string* ListingGrid::cell(long long column, long long row) {
+void ListingGrid::Clear() {
+    for (int r = 0; r < usedRows_; ++r) {
+        Span* row = &cells_[static_cast<size_t>(r) * kColumns];
+        std::fill(row, row + usedColumns_, Span{});
+    }
+    usedRows_ = usedColumns_ = 0;
+    arena_.resize(1);
+    InTable = InRow = InCell = InBold = false;
+    Row = Column = 0;
+    RowSpan = ColSpan = 1;
+    BoldText.clear();
+    boldScanned_ = 0;
+    markerSeen_ = {};
+    PlainText.clear();
+    Link.clear();
+}
+
+ListingGrid::Span* ListingGrid::cell(long long column, long long row) {
     if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return nullptr;
-    return &cells_[static_cast<size_t>(column * kRows + row)];
+    return &cells_[static_cast<size_t>(row * kColumns + column)];
 }
 
 std::string_view ListingGrid::At(long long column, long long row) const {
     if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return {};
-    return cells_[static_cast<size_t>(column * kRows + row)];
+    const Span& s = cells_[static_cast<size_t>(row * kColumns + column)];
+    return std::string_view(arena_).substr(s.offset, s.length);
 }
 
 // The first free position of the current row at or right of from; a search inside the grid
 // stops at column kColumns.
 long long ListingGrid::firstFreeColumn(long long from) const {
     if (from < 0 || Row >= kRows) return from;
-    while (from < kColumns && !At(from, Row).empty()) ++from;
+    const Span* row = &cells_[static_cast<size_t>(Row) * kColumns];
+    while (from < kColumns && row[from].length != 0) ++from;
     return from;
 }
 
 void ListingGrid::Handle(const THTMLToken& token) {
     if (const auto* tag = std::get_if<THTMLTag>(&token)) {
-        handleTag(*tag);
-        return;
+        Tag(THTMLTagView::Of(tag->RawText));
+    } else if (WantsText()) {
+        Text(std::get<THTMLText>(token).Text);
     }
+}
+
+void ListingGrid::Text(std::string_view text) {
     if (!InCell) return;
-    std::string t = TrimBlanks(std::get<THTMLText>(token).Text);
+    const std::string_view t = TrimBlanksView(text);
     if (t.empty()) return;
     if (InBold) {
         appendBold(t);
@@ -83,97 +120,160 @@ void ListingGrid::Handle(const THTMLToken& token) {
 }
 
 // Notes each once-only marker as soon as it appears in BoldText (from a marker image or from
-// the page's own text), so that an image costs no scan of the text collected so far.
+// the page's own text), so that an image costs no scan of the text collected so far. Only a
+// marker's lead byte that starts a character can open one; one near the end is tested again
+// once more text has come.
 void ListingGrid::appendBold(std::string_view piece) {
     BoldText += piece;
-    size_t p = boldScanned_;
-    bool complete = true;
-    while (p < BoldText.size()) {
-        for (size_t i = 0; i < kImageMarkers.size(); ++i) {
-            const ImageMarker& m = kImageMarkers[i];
-            if (m.once && !markerSeen_[i] && BoldText[p] == m.marker[0] &&
-                BoldText.compare(p, m.marker.size(), m.marker) == 0) {
-                markerSeen_[i] = true;
+    const char* text = BoldText.data();
+    const size_t size = BoldText.size();
+    size_t from = boldScanned_;  // a character start
+    size_t again = std::string::npos;
+    while (from < size) {
+        const void* hit = std::memchr(text + from, kMarkerLead, size - from);
+        if (!hit) break;
+        const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text);
+        // The byte is a second byte when an odd run of lead bytes stands before it.
+        size_t leads = 0;
+        while (at - leads > from && IsLeadByte(static_cast<unsigned char>(text[at - leads - 1])))
+            ++leads;
+        if (leads % 2 == 1) {
+            from = at + 1;
+            continue;
+        }
+        const std::string_view rest(text + at, size - at);
+        if (rest.size() < 2 || rest[1] == kMarkerSecond) {
+            for (size_t i = 0; i < kImageMarkers.size(); ++i) {
+                const ImageMarker& m = kImageMarkers[i];
+                if (m.once && !markerSeen_[i] && rest.starts_with(m.marker)) markerSeen_[i] = true;
             }
         }
-        // A position near the end is tested again once more text has come.
-        complete = complete && p + kLongestMarker <= BoldText.size();
-        p += IsLeadByte(static_cast<unsigned char>(BoldText[p])) ? 2 : 1;
-        if (complete) boldScanned_ = p;
+        if (again == std::string::npos && at + kLongestMarker > size) again = at;
+        from = at + 2;
+    }
+    if (again != std::string::npos) {
+        boldScanned_ = again;
+    } else if (from >= size) {
+        boldScanned_ = from;
+    } else {
+        // The end is a character start unless the text ends in half a character.
+        size_t leads = 0;
+        while (size - leads > from &&
+               IsLeadByte(static_cast<unsigned char>(text[size - leads - 1])))
+            ++leads;
+        boldScanned_ = size + leads % 2;
     }
 }
 
-void ListingGrid::handleTag(const THTMLTag& tag) {
-    using namespace std::string_view_literals;
-    std::string_view name = tag.Name;
-    if (name == "TABLE"sv) {
-        InTable = true;
-        InRow = InCell = InBold = false;
-    } else if (name == "/TABLE"sv) {
-        InTable = false;
-        InBold = false;
-    } else if (name == "TR"sv) {
-        if (!InTable) return;
-        Column = firstFreeColumn(0);
-        InRow = true;
-    } else if (name == "/TR"sv) {
-        if (!InRow) return;
-        InRow = false;
-        InBold = false;
-        Column = 0;
-        ++Row;
-    } else if (name == "TD"sv || name == "TH"sv) {
-        if (!InRow) return;
-        InCell = true;
-        InBold = false;
-        readSpans(tag);
-    } else if (name == "/TD"sv || name == "/TH"sv) {
-        writeCell();
-    } else if (name == "B"sv || name == "/B"sv) {
-        if (InCell) InBold = name == "B"sv;
-    } else if (name == "A"sv) {
-        if (!InCell) return;
-        for (const THTMLParam& p : tag.Params) {
-            if (p.Name == "HREF"sv) takeLink(p.Value);
-        }
-    } else if (name == "IMG"sv) {
-        if (!InCell) return;
-        for (const THTMLParam& p : tag.Params) {
-            if (p.Name == "SRC"sv) takeImage(p.Value);
-        }
+void ListingGrid::Tag(const THTMLTagView& tag) {
+    if (tag.Name.size() > 6) return;  // longer than "/TABLE": none the grid reads
+    switch (PackUpperName(tag.Name)) {
+        case PackUpperName("TD"):
+        case PackUpperName("TH"):
+            if (!InRow) return;
+            InCell = true;
+            InBold = false;
+            readSpans(tag);
+            return;
+        case PackUpperName("/TD"):
+        case PackUpperName("/TH"):
+            writeCell();
+            return;
+        case PackUpperName("B"):
+            if (InCell) InBold = true;
+            return;
+        case PackUpperName("/B"):
+            if (InCell) InBold = false;
+            return;
+        case PackUpperName("A"):
+            if (!InCell) return;
+            tag.ForEachParam([this](std::string_view raw) {
+                std::string_view value;
+                if (ParamNamed(raw, "HREF", value)) takeLink(value);
+            });
+            return;
+        case PackUpperName("IMG"):
+            if (!InCell) return;
+            tag.ForEachParam([this](std::string_view raw) {
+                std::string_view value;
+                if (ParamNamed(raw, "SRC", value)) takeImage(value);
+            });
+            return;
+        case PackUpperName("TR"):
+            if (!InTable) return;
+            Column = firstFreeColumn(0);
+            InRow = true;
+            return;
+        case PackUpperName("/TR"):
+            if (!InRow) return;
+            InRow = false;
+            InBold = false;
+            Column = 0;
+            ++Row;
+            return;
+        case PackUpperName("TABLE"):
+            InTable = true;
+            InRow = InCell = InBold = false;
+            return;
+        case PackUpperName("/TABLE"):
+            InTable = false;
+            InBold = false;
+            return;
+        default:
+            return;
     }
 }
 
-void ListingGrid::readSpans(const THTMLTag& tag) {
-    if (tag.Params.empty()) {
+void ListingGrid::readSpans(const THTMLTagView& tag) {
+    if (!tag.HasParams()) {
         RowSpan = ColSpan = 1;
         return;
     }
     // A span the tag does not name keeps its value from the cell before.
-    using namespace std::string_view_literals;
-    for (const THTMLParam& p : tag.Params) {
-        if (p.Name == "ROWSPAN"sv) RowSpan = SpanValue(p.Value);
-        if (p.Name == "COLSPAN"sv) ColSpan = SpanValue(p.Value);
-    }
+    tag.ForEachParam([this](std::string_view raw) {
+        // Both names are 7 bytes long: the attribute is 7 bytes, or 7 and an "=".
+        if (raw.size() < 7 || (raw.size() > 7 && raw[7] != '=')) return;
+        const uint64_t name = PackUpperName(raw.substr(0, 7));
+        int* span = name == PackUpperName("ROWSPAN")   ? &RowSpan
+                    : name == PackUpperName("COLSPAN") ? &ColSpan
+                                                       : nullptr;
+        if (!span) return;
+        std::string_view value = raw.substr(std::min<size_t>(raw.size(), 8));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        *span = SpanValue(value);
+    });
 }
 
 void ListingGrid::writeCell() {
     if (ColSpan >= 1 && RowSpan >= 1 && Row < kRows) {
         // Only the offsets that land inside the grid; a huge span costs no more than the grid.
-        long long jFirst = std::max(0LL, -Column);
-        long long jEnd = std::min<long long>(ColSpan, kColumns - Column);
-        long long kEnd = std::min<long long>(RowSpan, kRows - Row);
+        const long long jFirst = std::max(0LL, -Column);
+        const long long jEnd = std::min<long long>(ColSpan, kColumns - Column);
+        const long long kEnd = std::min<long long>(RowSpan, kRows - Row);
+        if (jFirst < jEnd && kEnd > 0) {
+            usedRows_ = std::max(usedRows_, static_cast<int>(Row + kEnd));
+            usedColumns_ = std::max(usedColumns_, static_cast<int>(Column + jEnd));
+        }
         for (long long j = jFirst; j < jEnd; ++j) {
             for (long long k = 0; k < kEnd; ++k) {
-                std::string* pos = cell(Column + j, Row + k);
+                Span* pos = cell(Column + j, Row + k);
                 if (j == 0 && k == 0) {
+                    pos->offset = arena_.size();
                     if (!BoldText.empty()) {
-                        *pos = BoldText + ";" + PlainText + ";" + Link;
+                        arena_ += BoldText;
+                        arena_ += ';';
+                        arena_ += PlainText;
+                        arena_ += ';';
+                        arena_ += Link;
                     } else {
-                        *pos = PlainText + " ";
+                        arena_ += PlainText;
+                        arena_ += ' ';
                     }
+                    pos->length = arena_.size() - pos->offset;
                 } else {
-                    *pos = " ";
+                    *pos = Span{0, 1};  // the arena's leading blank
                 }
             }
             platform::Ui().pump();
@@ -200,10 +300,34 @@ void ListingGrid::takeLink(std::string_view href) {
     }
 }
 
+// Every marker's file name begins with "/": the markers a value contains are found at its
+// slashes that start a character, in one pass, and the first of the table among them applies.
 void ListingGrid::takeImage(std::string_view src) {
+    static_assert([] {
+        for (const ImageMarker& m : kImageMarkers) {
+            if (m.src.empty() || m.src[0] != '/') return false;
+        }
+        return true;
+    }());
+    std::array<bool, kImageMarkers.size()> contained = {};
+    size_t boundary = 0;  // a character start at or before the slash
+    for (size_t slash = src.find('/'); slash != std::string_view::npos;
+         slash = src.find('/', slash + 1)) {
+        while (boundary < slash) {
+            boundary += IsLeadByte(static_cast<unsigned char>(src[boundary])) ? 2 : 1;
+        }
+        if (boundary != slash) continue;  // the second byte of a character
+        const std::string_view rest = src.substr(slash);
+        for (size_t i = 0; i < kImageMarkers.size(); ++i) {
+            const std::string_view m = kImageMarkers[i].src;
+            if (rest.size() >= m.size() && rest[1] == m[1] && rest.starts_with(m)) {
+                contained[i] = true;
+            }
+        }
+    }
     for (size_t i = 0; i < kImageMarkers.size(); ++i) {
         const ImageMarker& m = kImageMarkers[i];
-        if (!ContainsWholeChars(src, m.src)) continue;
+        if (!contained[i]) continue;
         if (m.once && markerSeen_[i]) continue;
         appendBold(m.marker);
         return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,25 +20,45 @@ class ListingGrid {
 
     ListingGrid();
 
-    // One token of the page, in document order.
+    // Every position free and the state as at the start of a page. The grid keeps its memory,
+    // and only the positions written since the last Clear are cleared.
+    void Clear();
+
+    // One token of the page, in document order. A text is the token's decoded text; it counts
+    // only while WantsText().
+    void Tag(const THTMLTagView& tag);
+    void Text(std::string_view text);
+    bool WantsText() const { return InCell; }
     void Handle(const THTMLToken& token);
 
     // Table rows found so far (may exceed kRows; rows past the grid hold nothing).
     long long Rows() const { return Row; }
     // The text at a position; empty when free or outside the grid.
     std::string_view At(long long column, long long row) const;
+    // Calls f(std::string_view) for the texts of a row from column 0 up to its first free
+    // position (none for a row outside the grid), as the grid file holds them.
+    template <typename F>
+    void ForEachLeadingCell(long long row, F&& f) const;
 
   private:
-    void handleTag(const THTMLTag& tag);
-    void readSpans(const THTMLTag& tag);
+    // A position's text in arena_; length 0 when free.
+    struct Span {
+        size_t offset = 0;
+        size_t length = 0;
+    };
+
+    void readSpans(const THTMLTagView& tag);
     void writeCell();
     void takeLink(std::string_view href);
     void takeImage(std::string_view src);
     void appendBold(std::string_view piece);
-    std::string* cell(long long column, long long row);
+    Span* cell(long long column, long long row);
     long long firstFreeColumn(long long from) const;
 
-    std::vector<std::string> cells_;  // column-major, kColumns * kRows
+    std::vector<Span> cells_;  // row by row, kRows * kColumns
+    std::string arena_;        // the texts of the positions written; " " first
+    int usedRows_ = 0;         // positions written lie within these rows and columns
+    int usedColumns_ = 0;
 
     bool InTable = false;
     bool InRow = false;
@@ -48,10 +69,19 @@ class ListingGrid {
     int RowSpan = 1;
     int ColSpan = 1;
     std::string BoldText;
-    size_t boldScanned_ = 0;  // BoldText is searched for markers up to here
+    size_t boldScanned_ = 0;  // BoldText is searched for markers from here (a character start)
     std::array<bool, kMarkerCount> markerSeen_ = {};
     std::string PlainText;
     std::string Link;
 };
+
+template <typename F>
+void ListingGrid::ForEachLeadingCell(long long row, F&& f) const {
+    if (row < 0 || row >= kRows) return;
+    const Span* cells = &cells_[static_cast<size_t>(row) * kColumns];
+    for (int c = 0; c < kColumns && cells[c].length != 0; ++c) {
+        f(std::string_view(arena_.data() + cells[c].offset, cells[c].length));
+    }
+}
 
 }  // namespace kestrel

@@ -29,7 +29,8 @@ class ParseStage {
           mas_(run.kbmMemTableMas()),
           sub_(run.kbmMemTableSub()),
           temp_(platform::GetTempFolder()),
-          cache_(state_.DataDir + "\\Cache\\") {
+          cache_(state_.DataDir + "\\Cache\\"),
+          grid_(temp_ + kGridFileName) {
         // Years are inferred against the window this run downloaded, not one computed anew
         // after midnight.
         windowStart_ = state_.WindowStart;
@@ -87,19 +88,20 @@ class ParseStage {
 
     // Whatever goes wrong with one page (a bad value, a page too big for memory, a file that
     // cannot be read) costs that page, not the run: the records read so far stay.
+    // The grid file stays open from page to page and goes when the stage ends: creating, opening
+    // and deleting it for every page would cost more than all the rest (under Wine a round trip
+    // to the server each).
     void page(const std::string& path, const std::string& name) {
-        const std::string grid = temp_ + kGridFileName;
         try {
-            if (WriteGridFile(path, grid) > 0) {
+            if (gridWriter_.Write(path, grid_) > 0 && grid_.read(gridText_)) {
                 const PageDateSlot when = DecodePageName(name, windowStart_);
                 channels_.clear();
-                ConvertGrid(grid, when.SlotHour, when.PageDate, channels_, mas_);
+                ConvertGridText(gridText_, when.SlotHour, when.PageDate, channels_, mas_);
             }
         } catch (const std::exception& e) {
             if (mas_.Active()) mas_.CancelRecord();  // a record left half-written
             run_.Log(ErrorMessage(e) + " (" + name + ")", true);
         }
-        platform::Fs().removeFile(grid);
     }
 
     RunContext& run_;
@@ -110,6 +112,9 @@ class ParseStage {
     const std::string cache_;
     TDateTime windowStart_ = 0;
     std::vector<std::string> channels_;
+    GridFileWriter gridWriter_;  // its grid and buffers serve every page
+    OpenGridFile grid_;
+    std::string gridText_;
 };
 
 }  // namespace

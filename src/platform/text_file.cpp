@@ -18,8 +18,9 @@ bool TextFile::openWrite() {
     close();
     data_.clear();
     pos_ = 0;
-    // Create it now so that a path that cannot be written fails here, as opening would.
-    if (!Fs().writeFile(path_, std::string())) return false;
+    // Created now, so that a path that cannot be written fails here, as opening would.
+    writer_ = Fs().createWriter(path_);
+    if (!writer_) return false;
     mode_ = Mode::Write;
     return true;
 }
@@ -47,7 +48,11 @@ void TextFile::writeLine(std::string_view text) {
 
 bool TextFile::close() {
     bool ok = true;
-    if (mode_ == Mode::Write) ok = Fs().writeFile(path_, data_);
+    if (mode_ == Mode::Write) {
+        ok = writer_->write(data_);
+        ok = writer_->finish() && ok;
+        writer_.reset();
+    }
     mode_ = Mode::Closed;
     data_.clear();
     data_.shrink_to_fit();

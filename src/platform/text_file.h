@@ -1,8 +1,12 @@
 // A text file bound to its path, read or written line by line (CR LF written; CR LF, LF or CR
-// end a line when read).
+// end a line when read). Either way the file is read or written whole: one read at opening, one
+// write at closing.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "platform/file_system.h"
 
 namespace kestrel::platform {
 
@@ -26,6 +30,7 @@ class TextFile {
     enum class Mode { Closed, Read, Write };
     std::string path_;
     Mode mode_ = Mode::Closed;
+    std::unique_ptr<FileWriter> writer_;  // while open for writing
     std::string data_;
     size_t pos_ = 0;
 };

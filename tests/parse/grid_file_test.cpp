@@ -353,5 +353,103 @@ TEST(WriteGridFile, LoadsThePageAsLinesThatEndAtCrLfLfOrCrAndStopsAtNul) {
     EXPECT_EQ(o.grid, FileOf({"a b c d ,", ""}));
 }
 
+// Pages that end in every state the grid can be in, for a writer that serves page after page.
+const char* const kStatePages[] = {
+    "<table><tr><td rowspan=3 colspan=2><b>open bold, open cell, spans",
+    "<table><tr><td><b>【文</b>",  // half a marker in the bold text
+    "<table><tr><td>x</td></tr>",  // a table left open
+    "<table><tr><td><img src=/moji.gif><a href=http://a/b>link</a>",
+    "<table><tr><td rowspan=70>deep</td></tr></table>",
+    "<table>"
+    "<tr></tr><tr></tr><tr></tr><tr></tr><tr></tr><tr></tr><tr></tr><tr></tr>"
+    "<tr></tr><tr></tr><tr></tr><tr></tr><tr></tr><tr></tr><tr></tr><tr></tr></table>",
+    "<table><tr><td>a,b</td><td>\"q\"</td></tr></table>",
+    "no table at all",
+    "",
+    "<tr><td>a row outside a table</td></tr>",
+    "text before<table><tr><td>a</td></tr></table>",
+    "<table><tr><td><b>【文字】</b><img src=/moji.gif><img src=/sai.gif></td></tr></table>",
+};
+
+TEST(GridFileWriter, NothingOfOnePageReachesTheNext) {
+    for (const char* first : kStatePages) {
+        for (const char* second : kStatePages) {
+            SCOPED_TRACE(std::string(first) + " | " + second);
+            const Outcome fresh = Write(second);
+            FakePlatform p;
+            GridFileWriter writer;
+            p.fs.files[kPage] = first;
+            writer.Write(kPage, kGrid);
+            p.fs.files.erase(kGrid);
+            p.fs.files[kPage] = second;
+            EXPECT_EQ(writer.Write(kPage, kGrid), fresh.rows);
+            EXPECT_EQ(p.fs.files.count(kGrid) ? std::optional(p.fs.files[kGrid]) : std::nullopt,
+                      fresh.grid);
+        }
+    }
+}
+
+// Counts the kept grid files it makes.
+class CountingFs : public testing::MemoryFileSystem {
+  public:
+    CountingFs() { everyFolderExists = true; }
+    int scratchFiles = 0;
+    std::unique_ptr<platform::ScratchFile> createScratch(const std::string& path) override {
+        ++scratchFiles;
+        return MemoryFileSystem::createScratch(path);
+    }
+};
+
+TEST(OpenGridFile, IsMadeAtTheFirstPageWithRowsRewrittenForEachAndGoneAtTheEnd) {
+    CountingFs fs;
+    platform::ScopedServices scope({.fs = &fs});
+    GridFileWriter writer;
+    fs.files[kGrid] = "left by an earlier run";
+    {
+        OpenGridFile grid(kGrid);
+        std::string text;
+        fs.files[kPage] = "no rows";
+        EXPECT_EQ(writer.Write(kPage, grid), 0);
+        EXPECT_FALSE(grid.isOpen());
+        EXPECT_FALSE(grid.read(text));
+        for (const char* cell : {"first page", "2nd"}) {
+            fs.files[kPage] = std::string("<table><tr><td>") + cell + "</td></tr></table>";
+            EXPECT_EQ(writer.Write(kPage, grid), 1);
+            ASSERT_TRUE(grid.read(text));
+            EXPECT_EQ(text, FileOf({std::string(cell) + " ,", ""}));
+            EXPECT_EQ(fs.files[kGrid], text);
+        }
+        EXPECT_EQ(fs.scratchFiles, 1);
+    }
+    EXPECT_FALSE(fs.fileExists(kGrid));
+}
+
+TEST(OpenGridFile, Failures) {
+    CountingFs fs;
+    platform::ScopedServices scope({.fs = &fs});
+    GridFileWriter writer;
+    fs.files[kPage] = "<table><tr><td>a</td></tr></table>";
+    {
+        SCOPED_TRACE(
+            "cannot be made: no file, no error, the rows count, the next page tries again");
+        OpenGridFile grid(kGrid);
+        fs.unwritable.insert(kGrid);
+        EXPECT_EQ(writer.Write(kPage, grid), 1);
+        EXPECT_EQ(writer.Write(kPage, grid), 1);
+        EXPECT_FALSE(grid.isOpen());
+        EXPECT_EQ(fs.scratchFiles, 2);
+        fs.unwritable.clear();
+        EXPECT_EQ(writer.Write(kPage, grid), 1);
+        EXPECT_TRUE(grid.isOpen());
+    }
+    {
+        SCOPED_TRACE("a write error: an error, and the page stays");
+        OpenGridFile grid(kGrid);
+        fs.writesBeforeFailure = 1;  // making it succeeds, writing the grid fails
+        EXPECT_THROW(writer.Write(kPage, grid), KestrelError);
+        EXPECT_TRUE(fs.fileExists(kPage));
+    }
+}
+
 }  // namespace
 }  // namespace kestrel

@@ -191,5 +191,107 @@ TEST(HTMLEntities, TablesHoldTheMarkupCharactersAndTheLatin1Set) {
     }
 }
 
+// The scanner's tokens: T<raw> for a tag, [text] for a text, and whether each lies in the page
+// itself (a view) or was made (a copy).
+std::vector<std::string> Scan(const std::string& page) {
+    std::vector<std::string> out;
+    THTMLScanner scanner(page);
+    auto where = [&page](std::string_view v) {
+        return v.empty() ||
+                       (v.data() >= page.data() && v.data() + v.size() <= page.data() + page.size())
+                   ? ""
+                   : "*";
+    };
+    for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End;) {
+        if (t == THTMLScanner::Token::Tag) {
+            const THTMLTagView& tag = scanner.Tag();
+            out.push_back("<" + std::string(tag.RawText) + ">" + where(tag.RawText) + "/" +
+                          std::string(tag.Name));
+        } else {
+            const std::string_view text = scanner.Text();
+            out.push_back("[" + std::string(text) + "]" + where(text));
+        }
+    }
+    return out;
+}
+
+TEST(HTMLScanner, HandsOutViewsIntoThePageAndCopiesOnlyWhatNeedsWork) {
+    struct Case {
+        const char* what;
+        std::string page;
+        std::vector<std::string> tokens;  // a * marks a copy
+    };
+    const Case cases[] = {
+        {"tags and a text as written",
+         "<td ROWSPAN=2>番組</Td>",
+         {"<td ROWSPAN=2>/td", "[番組]", "</Td>//Td"}},
+        {"a tag over a line end or with a '<' is copied without them",
+         "<td\r\nrowspan=2><<b>",
+         {"<tdrowspan=2>*/tdrowspan=2", "<b>*/b"}},
+        {"references, line ends and two blanks make a copy",
+         "<p>a &amp; b<p>x\r\ny<p>p  q<p>",
+         {"<p>/p", "[a & b]*", "<p>/p", "[x y]*", "<p>/p", "[p q]*", "<p>/p"}},
+        {"a blank alone does not", "<p> a b <p>", {"<p>/p", "[ a b ]", "<p>/p"}},
+        {"line ends before a text's first byte are not part of it",
+         "<p>\r\n\nA<p>\r\n<p>",
+         {"<p>/p", "[A]*", "<p>/p", "<p>/p"}},
+        {"the page's last line ends with the page", "<b>x", {"<b>/b", "[x ]*"}},
+        {"a '>' in text is an empty tag before the text", "x > y<P>", {"<>/", "[x y]*", "<P>/P"}},
+        {"a lone CR ends a line", "<p>a\rb<p>", {"<p>/p", "[a b]*", "<p>/p"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Scan(c.page), c.tokens);
+    }
+}
+
+TEST(HTMLScanner, NamesCompareWithoutCaseInOneNumber) {
+    struct Case {
+        std::string name, upper;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"td", "TD", true},           {"Td", "TD", true},           {"/table", "/TABLE", true},
+        {"td", "TH", false},          {"tdx", "TD", false},         {"", "", true},
+        {"rowspan", "ROWSPAN", true}, {"rowspa", "ROWSPAN", false}, {"ＴＤ", "TD", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EqualsUpperAscii(c.name, c.upper), c.equal);
+        EXPECT_EQ(PackUpperName(c.name) == PackUpperName(c.upper), c.equal);
+    }
+    EXPECT_EQ(PackUpperName("longername"), 0u);  // longer than 7: no name packs to 0
+    EXPECT_NE(PackUpperName(""), 0u);
+}
+
+TEST(HTMLScanner, FindsAnAttributeByNameAsTheTagObjectsDo) {
+    struct Case {
+        std::string raw, upper;
+        bool named;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"href=\"x y\"", "HREF", true, "x y"},
+        {"HREF=", "HREF", true, ""},
+        {"href", "HREF", true, ""},
+        {"hrefx=1", "HREF", false, ""},
+        {"hre=1", "HREF", false, ""},
+        {"src=\"", "SRC", true, "\""},
+        {"Src='a b'", "SRC", true, "'a b'"},
+        {"http-equiv=x", "HTTP-EQUIV", true, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        std::string_view value;
+        EXPECT_EQ(ParamNamed(c.raw, c.upper, value), c.named);
+        if (!c.named) continue;
+        EXPECT_EQ(value, c.value);
+        THTMLParam p;
+        p.SetRawText(c.raw);
+        EXPECT_EQ(p.Name, c.upper);
+        EXPECT_EQ(p.Value, c.value);
+    }
+}
+
 }  // namespace
 }  // namespace kestrel

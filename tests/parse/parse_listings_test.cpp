@@ -162,12 +162,9 @@ TEST_F(ParseStageTest, AValueThatIsNoTimeCostsItsPageOnly) {
         std::string::npos);
 }
 
-// The real file system, but reading one page fails: as a page too big for memory does, or as a
-// file that cannot be read.
-class PageReadFails : public platform::FileSystem {
+// The real file system, through which a test watches or breaks single calls.
+class RealFs : public platform::FileSystem {
   public:
-    PageReadFails(std::string name, bool outOfMemory)
-        : name_(std::move(name)), outOfMemory_(outOfMemory) {}
     bool fileExists(const std::string& p) override { return real_.fileExists(p); }
     bool folderExists(const std::string& p) override { return real_.folderExists(p); }
     bool removeFile(const std::string& p) override { return real_.removeFile(p); }
@@ -179,10 +176,6 @@ class PageReadFails : public platform::FileSystem {
         return real_.listFolder(f, e);
     }
     bool readFile(const std::string& p, std::string& data) override {
-        if (ExtractFileName(p) == name_) {
-            if (outOfMemory_) throw std::bad_alloc();
-            return false;
-        }
         return real_.readFile(p, data);
     }
     bool writeFile(const std::string& p, const std::string& d) override {
@@ -200,9 +193,31 @@ class PageReadFails : public platform::FileSystem {
     std::unique_ptr<platform::FileWriter> createDurableWriter(const std::string& p) override {
         return real_.createDurableWriter(p);
     }
+    std::unique_ptr<platform::FileWriter> createWriter(const std::string& p) override {
+        return real_.createWriter(p);
+    }
+    std::unique_ptr<platform::ScratchFile> createScratch(const std::string& p) override {
+        return real_.createScratch(p);
+    }
 
   private:
     platform::FileSystem& real_ = *platform::DefaultServices().fs;
+};
+
+// Reading one page fails: as a page too big for memory does, or as a file that cannot be read.
+class PageReadFails : public RealFs {
+  public:
+    PageReadFails(std::string name, bool outOfMemory)
+        : name_(std::move(name)), outOfMemory_(outOfMemory) {}
+    bool readFile(const std::string& p, std::string& data) override {
+        if (ExtractFileName(p) == name_) {
+            if (outOfMemory_) throw std::bad_alloc();
+            return false;
+        }
+        return RealFs::readFile(p, data);
+    }
+
+  private:
     std::string name_;
     bool outOfMemory_;
 };
@@ -236,6 +251,55 @@ TEST_F(ParseStageTest, AnyErrorOfOnePageCostsThatPageOnly) {
         EXPECT_NE(ReadFile(root + "/olm.log").find(c.logged), std::string::npos)
             << ReadFile(root + "/olm.log");
     }
+}
+
+// Counts what happens to the grid file; `unwritable` makes creating it fail.
+class GridFileWatch : public RealFs {
+  public:
+    bool unwritable = false;
+    int made = 0, removed = 0;
+    std::unique_ptr<platform::ScratchFile> createScratch(const std::string& p) override {
+        if (!IsGrid(p)) return RealFs::createScratch(p);
+        ++made;
+        return unwritable ? nullptr : RealFs::createScratch(p);
+    }
+    bool removeFile(const std::string& p) override {
+        if (IsGrid(p)) ++removed;
+        return RealFs::removeFile(p);
+    }
+
+  private:
+    static bool IsGrid(const std::string& p) { return ExtractFileName(p) == "kestrel.csv"; }
+};
+
+// Made once for the stage, not for every page, and gone when the stage ends; when it cannot be
+// made, pages give no records and no message, as a grid file that cannot be opened.
+TEST_F(ParseStageTest, TheGridFileIsMadeOnceForTheStageAndGoneAtItsEnd) {
+    clock.value = EncodeDate(2005, 1, 6) + EncodeTime(9, 0);
+    for (const bool unwritable : {false, true}) {
+        SCOPED_TRACE(unwritable);
+        std::filesystem::remove_all(root + "/data");
+        form.State().FetchedPages.clear();
+        AddPage("tokyo", "kestrel010504tb.htm");
+        AddPage("tokyo", "kestrel010604tb.htm");
+        AddPage("chiba", "kestrel010604tb.htm");
+        WriteFile(root + "/tmp/kestrel.csv", "left by an earlier run");
+        GridFileWatch fs;
+        fs.unwritable = unwritable;
+        {
+            platform::ScopedServices withFs({.fs = &fs});
+            ParseListings(form.Run());
+        }
+        EXPECT_EQ(fs.made, unwritable ? 3 : 1);  // one attempt for each page while it fails
+        EXPECT_EQ(fs.removed, 1);
+        EXPECT_FALSE(Exists(root + "/tmp/kestrel.csv"));
+        EXPECT_EQ(AreaRecords("tokyo").empty(), unwritable);
+        EXPECT_EQ(AreaRecords("chiba").empty(), unwritable);
+        EXPECT_TRUE(Has(AreaRecords("tokyo"),
+                        "ＮＨＫ総合|2005-01-06 04:00:00|2005-01-06 04:30:00|"
+                        "ＮＨＫニュース【ニュース】") != unwritable);
+    }
+    EXPECT_EQ(ReadFile(root + "/olm.log").find("ERROR"), std::string::npos);
 }
 
 TEST_F(ParseStageTest, SkipEndsTheWholeStageAndWritesNoAreaFile) {

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <map>
+#include <vector>
 
 #include "platform/win32/win32_services.h"
 #include "platform/win32/win32_text.h"
@@ -124,6 +125,33 @@ TEST_F(Win32FileSystemTest, StreamsFilesInPieces) {
     EXPECT_FALSE(fs_.openReader(at("missing.csv")));
     EXPECT_FALSE(fs_.createDurableWriter(at("no folder\\x.csv")));
     EXPECT_FALSE(fs_.createWriter(at("no folder\\x.csv")));
+}
+
+// A kept file: created empty over an old one, rewritten longer and shorter (its end is moved only
+// when it shrinks), read back whole, and seen the same through its path while open. A file
+// larger than the first read is read whole too.
+TEST_F(Win32FileSystemTest, AScratchFileIsRewrittenAndReadBackWhileOpen) {
+    const std::string path = at("番組表.csv");
+    ASSERT_TRUE(fs_.writeFile(path, "old content"));
+    auto file = fs_.createScratch(path);
+    ASSERT_NE(file, nullptr);
+    std::string data = "x";
+    ASSERT_TRUE(file->readAll(data));
+    EXPECT_EQ(data, "");
+    const std::vector<std::string> texts = {"a,b,\r\n", std::string(200000, 'y'), "short\r\n",
+                                            "longer text\r\n", ""};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.size());
+        ASSERT_TRUE(file->rewrite(text));
+        ASSERT_TRUE(file->readAll(data));
+        EXPECT_EQ(data, text);
+        std::string byPath;
+        ASSERT_TRUE(fs_.readFile(path, byPath));
+        EXPECT_EQ(byPath, text);
+    }
+    file.reset();
+    EXPECT_TRUE(fs_.removeFile(path));  // closed with the object
+    EXPECT_EQ(fs_.createScratch(at("no folder\\x.csv")), nullptr);
 }
 
 TEST_F(Win32FileSystemTest, FoldersAreCreatedOneLevelAtATime) {

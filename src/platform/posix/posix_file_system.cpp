@@ -84,6 +84,46 @@ class FdWriter : public FileWriter {
     bool ok_ = true;
 };
 
+class FdScratchFile : public ScratchFile {
+  public:
+    explicit FdScratchFile(int fd) : fd_(fd) {}
+    ~FdScratchFile() override { ::close(fd_); }
+    bool rewrite(std::string_view data) override {
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n =
+                ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return ::ftruncate(fd_, static_cast<off_t>(data.size())) == 0;
+    }
+    bool readAll(std::string& data) override {
+        data.clear();
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return false;
+        data.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n =
+                ::pread(fd_, data.data() + done, data.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                data.clear();
+                return false;
+            }
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        data.resize(done);
+        return true;
+    }
+
+  private:
+    int fd_;
+};
+
 std::unique_ptr<FileWriter> CreateWriter(const std::string& path, bool durable) {
     int fd = ::open(ToPosixPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return nullptr;
@@ -203,6 +243,12 @@ std::unique_ptr<FileWriter> PosixFileSystem::createDurableWriter(const std::stri
 
 std::unique_ptr<FileWriter> PosixFileSystem::createWriter(const std::string& path) {
     return CreateWriter(path, false);
+}
+
+std::unique_ptr<ScratchFile> PosixFileSystem::createScratch(const std::string& path) {
+    int fd = ::open(ToPosixPath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    return std::make_unique<FdScratchFile>(fd);
 }
 
 }  // namespace kestrel::platform

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/sjis.h"
 #include "platform/win32/win32_services.h"
@@ -95,6 +96,61 @@ class Win32FileWriter : public FileWriter {
     bool ok_ = true;
 };
 
+bool Rewind(HANDLE h) {
+    LARGE_INTEGER zero = {};
+    return SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) != 0;
+}
+
+// The handle's file from its start into data: one ReadFile for a file that keeps its size (a
+// short read is the end of the file).
+bool ReadToEnd(HANDLE h, std::string& data) {
+    data.clear();
+    LARGE_INTEGER size;
+    size_t want = 65536;
+    if (GetFileSizeEx(h, &size) && size.QuadPart < (1LL << 30)) {
+        want = static_cast<size_t>(size.QuadPart) + 1;
+    }
+    for (;;) {
+        const size_t have = data.size();
+        data.resize(have + want);
+        DWORD n = 0;
+        if (!ReadFile(h, data.data() + have, static_cast<DWORD>(want), &n, nullptr)) {
+            data.clear();
+            return false;
+        }
+        data.resize(have + n);
+        if (n < want) return true;
+        want = 65536;
+    }
+}
+
+// Reads and writes go to the open handle: no round trip to open or create the file again. The
+// end is set only when the file shrinks (under Wine that is a round trip to the server).
+class Win32ScratchFile : public ScratchFile {
+  public:
+    explicit Win32ScratchFile(HANDLE h) : file_(h) {}
+    bool rewrite(std::string_view data) override {
+        if (!Rewind(file_.get()) || !WriteAll(file_.get(), data)) {
+            size_ = SIZE_MAX;  // unknown now
+            return false;
+        }
+        if (data.size() < size_ && !SetEndOfFile(file_.get())) {
+            size_ = SIZE_MAX;
+            return false;
+        }
+        size_ = data.size();
+        return true;
+    }
+    bool readAll(std::string& data) override {
+        if (!Rewind(file_.get())) return false;
+        return ReadToEnd(file_.get(), data);
+    }
+
+  private:
+    FileHandle file_;
+    size_t size_ = 0;  // the file's size, as created empty
+};
+
 std::unique_ptr<FileWriter> CreateWriter(const std::string& path, bool durable) {
     HANDLE h = OpenForWrite(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
@@ -163,19 +219,7 @@ bool Win32FileSystem::readFile(const std::string& path, std::string& data) {
     data.clear();
     FileHandle file(OpenForRead(path));
     if (!file.valid()) return false;
-    LARGE_INTEGER size;
-    if (GetFileSizeEx(file.get(), &size)) data.reserve(static_cast<size_t>(size.QuadPart));
-    char buf[65536];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(file.get(), buf, sizeof buf, &n, nullptr)) {
-            data.clear();
-            return false;
-        }
-        if (n == 0) break;
-        data.append(buf, n);
-    }
-    return true;
+    return ReadToEnd(file.get(), data);
 }
 
 bool Win32FileSystem::writeFile(const std::string& path, const std::string& data) {
@@ -207,6 +251,12 @@ std::unique_ptr<FileWriter> Win32FileSystem::createDurableWriter(const std::stri
 
 std::unique_ptr<FileWriter> Win32FileSystem::createWriter(const std::string& path) {
     return CreateWriter(path, false);
+}
+
+std::unique_ptr<ScratchFile> Win32FileSystem::createScratch(const std::string& path) {
+    HANDLE h = OpenForWrite(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32ScratchFile>(h);
 }
 
 }  // namespace kestrel::platform

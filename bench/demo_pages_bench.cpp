@@ -1,0 +1,185 @@
+// Tokenizer and grid over the 522 pages the demo caches, against a plain memchr split of the same
+// bytes into tag and text views, in one run. After the benchmarks it prints each figure in MB/s
+// and its ratio to the split (median of five runs, and the slowest and the fastest).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "parse/grid_file.h"
+#include "parse/html_parser.h"
+#include "platform/services.h"
+#include "support/demo_pages.h"
+#include "support/fakes.h"
+
+namespace kestrel {
+namespace {
+
+const std::vector<testing::DemoPage>& Pages() {
+    static const std::vector<testing::DemoPage> pages = testing::DemoPages();
+    return pages;
+}
+
+int64_t TotalBytes() {
+    static const int64_t total = [] {
+        int64_t n = 0;
+        for (const testing::DemoPage& p : Pages()) n += static_cast<int64_t>(p.bytes.size());
+        return n;
+    }();
+    return total;
+}
+
+// Five runs each, reported as median, min and max.
+void Repeated(benchmark::internal::Benchmark* b) {
+    b->Repetitions(5)->ReportAggregatesOnly(true);
+    b->ComputeStatistics(
+        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    b->ComputeStatistics(
+        "max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+// The floor: every '<' to '>' a tag view, everything between a text view.
+void BM_MemchrSplit(benchmark::State& state) {
+    for (auto _ : state) {
+        size_t tags = 0, texts = 0;
+        for (const testing::DemoPage& page : Pages()) {
+            const char* p = page.bytes.data();
+            const char* end = p + page.bytes.size();
+            while (p < end) {
+                const char* open = static_cast<const char*>(std::memchr(p, '<', end - p));
+                if (!open) open = end;
+                if (open > p) {
+                    std::string_view text(p, static_cast<size_t>(open - p));
+                    benchmark::DoNotOptimize(text);
+                    ++texts;
+                }
+                if (open == end) break;
+                const char* close = static_cast<const char*>(std::memchr(open, '>', end - open));
+                if (!close) close = end;
+                std::string_view tag(open + 1, static_cast<size_t>(close - open - 1));
+                benchmark::DoNotOptimize(tag);
+                ++tags;
+                p = close + 1;
+            }
+        }
+        benchmark::DoNotOptimize(tags + texts);
+    }
+    state.SetBytesProcessed(state.iterations() * TotalBytes());
+}
+BENCHMARK(BM_MemchrSplit)->Apply(Repeated);
+
+// Every token of every page, each text decoded.
+void BM_Tokenize(benchmark::State& state) {
+    for (auto _ : state) {
+        size_t tokens = 0;
+        for (const testing::DemoPage& page : Pages()) {
+            THTMLScanner scanner(page.bytes);
+            for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End;) {
+                if (t == THTMLScanner::Token::Tag) {
+                    benchmark::DoNotOptimize(scanner.Tag().RawText.data());
+                } else {
+                    benchmark::DoNotOptimize(scanner.Text().data());
+                }
+                ++tokens;
+            }
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.SetBytesProcessed(state.iterations() * TotalBytes());
+}
+BENCHMARK(BM_Tokenize)->Apply(Repeated);
+
+// Pages and the grid file in memory, each read or written as a file would be: a copy into the
+// caller's buffer, a copy out of it. What is timed is the parse, not a disk.
+class PageFs : public testing::MemoryFileSystem {
+  public:
+    PageFs() { everyFolderExists = true; }
+    std::string grid;  // the kept grid file's content
+
+    std::unique_ptr<platform::ScratchFile> createScratch(const std::string&) override {
+        class Scratch : public platform::ScratchFile {
+          public:
+            explicit Scratch(std::string& content) : content_(content) {}
+            bool rewrite(std::string_view data) override {
+                content_.assign(data);
+                return true;
+            }
+            bool readAll(std::string& data) override {
+                data.assign(content_);
+                return true;
+            }
+
+          private:
+            std::string& content_;
+        };
+        return std::make_unique<Scratch>(grid);
+    }
+};
+
+// As the parse stage calls it: one writer and one kept grid file for all pages; read the page,
+// tokenize, lay out, write the grid file, pumping.
+void BM_WriteGridFile(benchmark::State& state) {
+    PageFs fs;
+    platform::ScopedServices scope({.fs = &fs});
+    std::vector<std::string> paths;
+    for (const testing::DemoPage& page : Pages()) {
+        paths.push_back("C:\\Cache\\" + page.name + std::to_string(page.area));
+        fs.files[paths.back()] = page.bytes;
+    }
+    GridFileWriter writer;
+    OpenGridFile grid("C:\\Temp\\kestrel.csv");
+    int64_t rows = 0;
+    for (auto _ : state) {
+        for (const std::string& path : paths) rows += writer.Write(path, grid);
+    }
+    state.SetBytesProcessed(state.iterations() * TotalBytes());
+    state.counters["rows_per_page"] =
+        static_cast<double>(rows) / static_cast<double>(state.iterations() * paths.size());
+    state.counters["grid_bytes_per_page"] = static_cast<double>(fs.grid.size());
+}
+BENCHMARK(BM_WriteGridFile)->Apply(Repeated);
+
+// Prints each benchmark's median, slowest and fastest MB/s over the repetitions and the ratio
+// of the split's median to its median.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.error_occurred) continue;
+            auto it = run.counters.find("bytes_per_second");
+            if (it == run.counters.end()) continue;
+            rates_[run.run_name.function_name][run.aggregate_name] = it->second.value / 1e6;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const double split = rates_["BM_MemchrSplit"]["median"];
+        std::printf("\n%-18s %8s %8s %8s %8s\n", "MB/s", "median", "min", "max", "split/x");
+        for (auto& [name, rate] : rates_) {
+            std::printf("%-18s %8.0f %8.0f %8.0f %8.1f\n", name.c_str(), rate["median"],
+                        rate["min"], rate["max"], rate["median"] > 0 ? split / rate["median"] : 0);
+        }
+        std::printf("(%zu pages, %.2f MB)\n", Pages().size(),
+                    static_cast<double>(TotalBytes()) / 1e6);
+    }
+
+  private:
+    std::map<std::string, std::map<std::string, double>> rates_;
+};
+
+}  // namespace
+}  // namespace kestrel
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    kestrel::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
