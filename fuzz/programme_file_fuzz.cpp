@@ -67,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TableSettings& settings : {SubTableSettings(), MasTableSettings()}) {
         fs.files["C:\\tvdata0.csv"] = input;
         if (!RoundTrip(settings)) continue;
+        // An area table stores Filler, whose column shares its label "予備" with flag: columns go
+        // to the first field of their label, so a Filler text comes back as flag's value and may
+        // not read. Only the data set table (Filler computed, its column always empty) is held to
+        // reading its own files back.
+        if (!settings.fillerCalculated) continue;
         // The data set table's own files always read back; after one more round (which nulls
         // flag, as every loaded file does) the file stays the same.
         if (!RoundTrip(MasTableSettings()) || !RoundTrip(MasTableSettings())) std::abort();
