@@ -119,6 +119,31 @@ struct SiteRequest {
     std::string fault;
 };
 
+// The gaps between a page's requests, from the site's log.
+inline std::vector<long long> RequestGaps(const std::vector<SiteRequest>& tries) {
+    std::vector<long long> gaps;
+    for (size_t i = 1; i < tries.size(); ++i) gaps.push_back(tries[i].ms - tries[i - 1].ms);
+    return gaps;
+}
+
+// A page that fails for a passing reason and then comes, as the retry tests play it.
+struct RecoveryCase {
+    const char* slot;
+    const char* rule;              // played to the page's first two requests
+    std::vector<long long> waits;  // before its second and third request, in ms
+    long long tryMs = 0;           // how long a failed try takes at least
+};
+
+// The gaps between a page's requests, from the site's log, are each at least the wait before
+// it and the failed try's length. A stalled try's time-out runs from the worker's start, before
+// the site logs the request: its part may come short by the time to connect, the wait may not.
+inline void ExpectRetryGaps(const std::vector<SiteRequest>& tries, const RecoveryCase& c) {
+    const long long connectSlack = c.tryMs > 0 ? 200 : 0;
+    for (size_t i = 1; i < tries.size() && i - 1 < c.waits.size(); ++i) {
+        EXPECT_GE(tries[i].ms - tries[i - 1].ms, c.tryMs - connectSlack + c.waits[i - 1]) << i;
+    }
+}
+
 // "2024-05-01 12:00:00.250 127.0.0.1:5000 GET /tokyo/table/050101tb.htm 503 fault=503 ..."
 inline std::vector<SiteRequest> ParseSiteLog(const std::string& text) {
     std::vector<SiteRequest> out;

@@ -225,20 +225,6 @@ TEST_F(DownloadE2ETest, ARealProxyCarriesTheRequestsWhenTheHostAsksForOne) {
     EXPECT_EQ(CountLines(proxy.connections(), "/tokyo/table/"), 261);
 }
 
-// The gaps between a page's requests, from the site's log: each at least the wait before it.
-std::vector<long long> Gaps(const std::vector<SiteRequest>& tries) {
-    std::vector<long long> gaps;
-    for (size_t i = 1; i < tries.size(); ++i) gaps.push_back(tries[i].ms - tries[i - 1].ms);
-    return gaps;
-}
-
-struct RecoveryCase {
-    const char* slot;
-    const char* rule;              // played to the page's first two requests
-    std::vector<long long> waits;  // before its second and third request, in ms
-    long long tryMs = 0;           // how long a failed try takes at least
-};
-
 // Day 2's first pages fail twice for a passing reason and then come; with a first wait of 1 s.
 TEST_F(DownloadE2ETest, PagesThatFailTwiceAndThenComeAreFetchedAndTheWholeAreaArrives) {
     config.set("Kestrel", "RetryWaitSeconds", "1");
@@ -266,13 +252,7 @@ TEST_F(DownloadE2ETest, PagesThatFailTwiceAndThenComeAreFetchedAndTheWholeAreaAr
         EXPECT_NE(tries[0].fault, "none");
         EXPECT_NE(tries[1].fault, "none");
         EXPECT_EQ(tries[2].fault, "none");
-        const auto gaps = Gaps(tries);
-        // A stalled try's time-out runs from the worker's start, before the site logs the
-        // request: its part of the gap may come short by the time to connect. The wait may not.
-        const long long connectSlack = c.tryMs > 0 ? 200 : 0;
-        for (size_t i = 0; i < gaps.size(); ++i) {
-            EXPECT_GE(gaps[i], c.tryMs - connectSlack + c.waits[i]) << i;
-        }
+        ExpectRetryGaps(tries, c);
     }
     EXPECT_EQ(CountLines(site.requests(), "GET /tokyo/table/"), 261 + 2 * 5);
     const std::vector<std::string> log = runLog();
@@ -295,7 +275,7 @@ TEST_F(DownloadE2ETest, APageThatFailsEveryTryEndsItsAreaAndARefusalIsAskedOnce)
 
     const auto tries = site.requestsOf(path("tokyo", 2, "01"));
     ASSERT_EQ(tries.size(), 3u);
-    const auto gaps = Gaps(tries);
+    const auto gaps = RequestGaps(tries);
     EXPECT_GE(gaps[0], 1000);
     EXPECT_GE(gaps[1], 2000);
     EXPECT_FALSE(Exists(page(2, "01")));

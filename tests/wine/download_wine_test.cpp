@@ -15,6 +15,10 @@
 
 namespace {
 
+using kestrel::testing::ExpectRetryGaps;
+using kestrel::testing::RecoveryCase;
+using kestrel::testing::RequestGaps;
+
 using kestrel::testing::ListingSiteProcess;
 using kestrel::testing::TinyProxyProcess;
 using wine::Lines;
@@ -138,19 +142,6 @@ std::string WindowsPath(const std::string& unixPath) {
     return p;
 }
 
-std::vector<long long> Gaps(const std::vector<kestrel::testing::SiteRequest>& tries) {
-    std::vector<long long> gaps;
-    for (size_t i = 1; i < tries.size(); ++i) gaps.push_back(tries[i].ms - tries[i - 1].ms);
-    return gaps;
-}
-
-struct RecoveryCase {
-    const char* slot;
-    const char* rule;              // played to the page's first two requests
-    std::vector<long long> waits;  // before its second and third request, in ms
-    long long tryMs = 0;           // how long a failed try takes at least
-};
-
 // Day 1's first pages fail twice for a passing reason and then come (a first wait of 1 s). The
 // developers' log tells each retry, its cause and its wait; olm.log nothing of them.
 TEST_F(DownloadWineTest, PagesThatFailTwiceAndThenComeAreFetchedAndTheWholeAreaArrives) {
@@ -188,13 +179,7 @@ TEST_F(DownloadWineTest, PagesThatFailTwiceAndThenComeAreFetchedAndTheWholeAreaA
         const auto tries = site.requestsOf(path);
         ASSERT_EQ(tries.size(), 3u) << site.requests();
         EXPECT_EQ(tries[2].fault, "none");
-        const auto gaps = Gaps(tries);
-        // A stalled try's time-out runs from the worker's start, before the site logs the
-        // request: its part of the gap may come short by the time to connect. The wait may not.
-        const long long connectSlack = c.tryMs > 0 ? 200 : 0;
-        for (size_t i = 0; i < gaps.size(); ++i) {
-            EXPECT_GE(gaps[i], c.tryMs - connectSlack + c.waits[i]) << i;
-        }
+        ExpectRetryGaps(tries, c);
         const std::string html = wine::ReadFile(cached(second, c.slot));
         EXPECT_NE(html.find("</html>"), std::string::npos);
         const std::string url = site.base + path.substr(1);
@@ -235,7 +220,7 @@ TEST_F(DownloadWineTest, APageThatFailsEveryTryEndsItsAreaAndARefusalIsAskedOnce
 
     const auto tries = site.requestsOf("/tokyo/table/" + Mmdd(third) + "01tb.htm");
     ASSERT_EQ(tries.size(), 3u) << site.requests();
-    const auto gaps = Gaps(tries);
+    const auto gaps = RequestGaps(tries);
     EXPECT_GE(gaps[0], 1000);
     EXPECT_GE(gaps[1], 2000);
     EXPECT_FALSE(wine::FileExists(cached(third, "01")));
