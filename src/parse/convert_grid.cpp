@@ -100,8 +100,14 @@ class GridConverter {
         const std::string_view link = AfterSemicolon(f);
         if (start == 0) start = slotTime(currentHour_, currentMinute_);
         if (title.empty() || title == channel || start == 0) return;
-        table_.AppendRecord(ProgrammeRecord{start, end, std::string(channel), std::string(title),
-                                            std::string(memo), std::string(link)});
+        // One record reused for every programme: its strings keep their room from page to page.
+        record_.start = start;
+        record_.end = end;
+        record_.channel.assign(channel);
+        record_.title.assign(title);
+        record_.memo.assign(memo);
+        record_.url.assign(link);
+        table_.AppendRecord(record_);
     }
 
     // Hour labels (5時, 深夜1時) set the hour, other texts the minute.
@@ -127,6 +133,7 @@ class GridConverter {
     ProgrammeTable& table_;
     uint16_t currentHour_;
     uint16_t currentMinute_ = 0;
+    ProgrammeRecord record_;
 };
 
 }  // namespace
