@@ -76,7 +76,7 @@ class BuildStage {
         run_.View().setDetail("データセット" + std::to_string(n + 1) + ": " + AreaNameOf(code) +
                               "マージ中...");
         if (sub_.Active()) sub_.Close();
-        sub_.SetPersistentFile(temp_ + code + ".dat");
+        sub_.SetPersistentFile(temp_ + code + ".dat", ProgrammeTable::FileLife::Temporary);
         sub_.Open();
         while (!sub_.AtEnd() && !stopped()) {
             if (xmltv) xmltv->Add(code, sub_.ReadRecord());

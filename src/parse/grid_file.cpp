@@ -94,26 +94,29 @@ void GridFileWriter::layOutFile() {
     }
 }
 
-// Reads the page and lays out its grid; when it has rows, output(file text) writes them.
-template <typename Output>
-int GridFileWriter::write(const std::string& pagePath, Output&& output) {
+// The page's tokens into the grid.
+void GridFileWriter::layOut(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\0'));  // a NUL byte ends the text
+    THTMLScanner scanner(bytes);
+    platform::Dispatcher& ui = platform::Ui();
+    for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End;) {
+        if (t == THTMLScanner::Token::Tag) {
+            grid_.Tag(scanner.Tag());
+        } else if (grid_.WantsText()) {
+            grid_.Text(scanner.Text());  // decoded only where the grid keeps it
+        }
+        ui.pump();
+    }
+}
+
+// read() brings the page into page_; its grid is laid out and, when it has rows, output()
+// writes them.
+template <typename Read, typename Output>
+int GridFileWriter::write(const std::string& pagePath, Read&& read, Output&& output) {
     grid_.Clear();
     try {
-        if (!platform::Fs().readFile(pagePath, page_)) {
-            throw KestrelError(FileErrorText(FileAction::Open, pagePath));
-        }
-        std::string_view bytes = page_;
-        bytes = bytes.substr(0, bytes.find('\0'));  // a NUL byte ends the text
-        THTMLScanner scanner(bytes);
-        platform::Dispatcher& ui = platform::Ui();
-        for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End;) {
-            if (t == THTMLScanner::Token::Tag) {
-                grid_.Tag(scanner.Tag());
-            } else if (grid_.WantsText()) {
-                grid_.Text(scanner.Text());  // decoded only where the grid keeps it
-            }
-            ui.pump();
-        }
+        if (!read()) throw KestrelError(FileErrorText(FileAction::Open, pagePath));
+        layOut(page_);
         if (grid_.Rows() > 0) output();
     } catch (...) {
         if (grid_.Rows() == 0) platform::Fs().removeFile(pagePath);
@@ -126,23 +129,36 @@ int GridFileWriter::write(const std::string& pagePath, Output&& output) {
 
 // One attempt at creating the file; the whole file then goes out in one write.
 int GridFileWriter::Write(const std::string& PagePath, const std::string& GridPath) {
-    return write(PagePath, [&] {
-        const std::unique_ptr<platform::FileWriter> file = platform::Fs().createWriter(GridPath);
-        if (!file) return;
-        layOutFile();
-        const bool written = file->write(file_);
-        if (!file->finish() || !written) {
-            throw KestrelError(FileErrorText(FileAction::Write, GridPath));
-        }
-    });
+    return write(
+        PagePath, [&] { return platform::Fs().readFile(PagePath, page_); },
+        [&] {
+            const std::unique_ptr<platform::FileWriter> file =
+                platform::Fs().createWriter(GridPath);
+            if (!file) return;
+            layOutFile();
+            const bool written = file->write(file_);
+            if (!file->finish() || !written) {
+                throw KestrelError(FileErrorText(FileAction::Write, GridPath));
+            }
+        });
+}
+
+void GridFileWriter::writeKept(OpenGridFile& grid) {
+    if (!grid.open()) return;
+    layOutFile();
+    if (!grid.rewrite(file_)) throw KestrelError(FileErrorText(FileAction::Write, grid.path()));
 }
 
 int GridFileWriter::Write(const std::string& PagePath, OpenGridFile& Grid) {
-    return write(PagePath, [&] {
-        if (!Grid.open()) return;
-        layOutFile();
-        if (!Grid.rewrite(file_)) throw KestrelError(FileErrorText(FileAction::Write, Grid.path()));
-    });
+    return write(
+        PagePath, [&] { return platform::Fs().readFile(PagePath, page_); },
+        [&] { writeKept(Grid); });
+}
+
+int GridFileWriter::Write(const std::string& PagePath,
+                          const std::function<bool(std::string&)>& read, OpenGridFile& Grid) {
+    return write(
+        PagePath, [&] { return read(page_); }, [&] { writeKept(Grid); });
 }
 
 int WriteGridFile(const std::string& PagePath, const std::string& GridPath) {

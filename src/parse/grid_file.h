@@ -1,6 +1,7 @@
 // The grid file: one listing page's tables as lines of comma-terminated cells.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,10 +44,16 @@ class GridFileWriter {
     // The same into the kept grid file: written when the page has rows and the file is open or
     // can be created; a write error raises KestrelError.
     int Write(const std::string& PagePath, OpenGridFile& Grid);
+    // As the one above for a page already read by `read` (PageReadAhead::take's form), which
+    // swaps the page's bytes into the buffer it is given.
+    int Write(const std::string& PagePath, const std::function<bool(std::string&)>& read,
+              OpenGridFile& Grid);
 
   private:
-    template <typename Output>
-    int write(const std::string& pagePath, Output&& output);
+    template <typename Read, typename Output>
+    int write(const std::string& pagePath, Read&& read, Output&& output);
+    void writeKept(OpenGridFile& grid);
+    void layOut(std::string_view bytes);
     void layOutFile();
 
     ListingGrid grid_;

@@ -10,6 +10,7 @@
 #include "parse/finish_area.h"
 #include "parse/grid_file.h"
 #include "parse/page_name.h"
+#include "parse/page_read_ahead.h"
 #include "platform/services.h"
 #include "platform/temp_folder.h"
 #include "run/run_context.h"
@@ -57,20 +58,15 @@ class ParseStage {
         if (mas_.Active()) mas_.Close();
         const std::string workFile = temp_ + kParseWorkFileName;
         platform::Fs().removeFile(workFile);
-        mas_.SetPersistentFile(workFile);
+        mas_.SetPersistentFile(workFile, ProgrammeTable::FileLife::Temporary);
         mas_.Open();
         state_.SkipFlag = false;
         run_.View().setDetail(AreaNameOf(code) + "解析中...");
 
-        const std::string folder = cache_ + code + "\\";
-        std::vector<platform::DirEntry> files;
-        platform::Fs().listFolder(folder, files);
-        for (const platform::DirEntry& file : files) {
+        PageReadAhead pages(fetchedPages(code));
+        for (size_t i = 0; i < pages.size(); ++i) {
             if (stopped()) break;
-            if ((file.attributes & platform::kAttrDirectory) || !IsCachePageName(file.name))
-                continue;
-            const std::string path = folder + file.name;
-            if (state_.FetchedPages.contains(path)) page(path, file.name);
+            page(pages, i);
             platform::Ui().pump();
         }
         if (mas_.Active()) mas_.Close();
@@ -79,11 +75,26 @@ class ParseStage {
         mas_.Open();
         const std::string areaFile = temp_ + code + ".dat";
         platform::Fs().removeFile(areaFile);
-        sub_.SetPersistentFile(areaFile);
+        sub_.SetPersistentFile(areaFile, ProgrammeTable::FileLife::Temporary);
         sub_.Open();
         FinishArea(mas_, sub_, channels_);
         if (mas_.Active()) mas_.Close();
         if (sub_.Active()) sub_.Close();
+    }
+
+    // The area's cache pages fetched in this run, in the folder's order.
+    std::vector<std::string> fetchedPages(const std::string& code) {
+        const std::string folder = cache_ + code + "\\";
+        std::vector<platform::DirEntry> files;
+        platform::Fs().listFolder(folder, files);
+        std::vector<std::string> paths;
+        for (const platform::DirEntry& file : files) {
+            if ((file.attributes & platform::kAttrDirectory) || !IsCachePageName(file.name))
+                continue;
+            std::string path = folder + file.name;
+            if (state_.FetchedPages.contains(path)) paths.push_back(std::move(path));
+        }
+        return paths;
     }
 
     // Whatever goes wrong with one page (a bad value, a page too big for memory, a file that
@@ -91,9 +102,12 @@ class ParseStage {
     // The grid file stays open from page to page and goes when the stage ends: creating, opening
     // and deleting it for every page would cost more than all the rest (under Wine a round trip
     // to the server each).
-    void page(const std::string& path, const std::string& name) {
+    void page(PageReadAhead& pages, size_t index) {
+        const std::string& path = pages.path(index);
+        const std::string name = ExtractFileName(path);
+        const auto read = [&](std::string& data) { return pages.take(index, data); };
         try {
-            if (gridWriter_.Write(path, grid_) > 0 && grid_.read(gridText_)) {
+            if (gridWriter_.Write(path, read, grid_) > 0 && grid_.read(gridText_)) {
                 const PageDateSlot when = DecodePageName(name, windowStart_);
                 channels_.clear();
                 ConvertGridText(gridText_, when.SlotHour, when.PageDate, channels_, mas_);

@@ -53,7 +53,13 @@ class ProgrammeTable {
 
     const std::string& Name() const { return settings_.name; }
     const std::string& PersistentFile() const { return settings_.persistentFile; }
-    void SetPersistentFile(std::string path) { settings_.persistentFile = std::move(path); }
+    // A file of the temporary folder is written without waiting for the disk; any other one
+    // is on disk before Close replaces the old file with it.
+    enum class FileLife { Lasting, Temporary };
+    void SetPersistentFile(std::string path, FileLife life = FileLife::Lasting) {
+        settings_.persistentFile = std::move(path);
+        settings_.durable = life == FileLife::Lasting;
+    }
     bool Persistent() const { return settings_.persistent; }
     void SetPersistent(bool on) { settings_.persistent = on; }
 

@@ -94,7 +94,8 @@ void ProgrammeTable::WriteThroughTemporary() {
 }
 
 void ProgrammeTable::WriteFile(const std::string& path) {
-    auto writer = platform::Fs().createDurableWriter(path);
+    auto writer = settings_.durable ? platform::Fs().createDurableWriter(path)
+                                    : platform::Fs().createWriter(path);
     if (!writer) throw KestrelError(FileErrorText(FileAction::Create, path));
     const platform::TimeFormat format = platform::Loc().timeFormat();
     std::string out;

@@ -286,21 +286,23 @@ TEST_F(ProgrammeFileTest, CloseWritesOnlyTheRecordsTheFilterLetsThrough) {
 }
 
 TEST_F(ProgrammeFileTest, CloseReplacesTheOldFileWithACompleteDurableTemporaryOne) {
+    using Life = ProgrammeTable::FileLife;
     struct Case {
         const char* file;
         const char* temp;
+        Life life;
     };
     const Case cases[] = {
-        {kFile, kTemp},
-        {"C:\\Temp\\kestrel.dat", "C:\\Temp\\kestrel.$$$"},
-        {"C:\\Temp\\noext", "C:\\Temp\\noext.$$$"},
-        {"C:\\a.b\\noext", "C:\\a.b\\noext.$$$"},
+        {kFile, kTemp, Life::Lasting},
+        {"C:\\Temp\\kestrel.dat", "C:\\Temp\\kestrel.$$$", Life::Temporary},
+        {"C:\\Temp\\noext", "C:\\Temp\\noext.$$$", Life::Lasting},
+        {"C:\\a.b\\noext", "C:\\a.b\\noext.$$$", Life::Temporary},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         fs_.files[c.file] = kLabels;
         ProgrammeTable t(SubTableSettings());
-        t.SetPersistentFile(c.file);
+        t.SetPersistentFile(c.file, c.life);
         t.Open();
         fs_.log.clear();
         t.AppendRecord();
@@ -309,11 +311,21 @@ TEST_F(ProgrammeFileTest, CloseReplacesTheOldFileWithACompleteDurableTemporaryOn
         t.Close();
         EXPECT_EQ(fs_.files[c.file], std::string(kLabels) + ",,,\"new\",,,,,,,\r\n");
         EXPECT_EQ(fs_.files.count(c.temp), 0u);
-        // Written durably, then one replace; the old file is never deleted first.
-        EXPECT_EQ(fs_.log, (std::vector<std::string>{
-                               std::string("write ") + c.temp, std::string("durable ") + c.temp,
-                               std::string("replace ") + c.temp + " " + c.file}));
+        // Written (durably unless the file is a temporary one), then one replace; the old file
+        // is never deleted first.
+        const std::string written = c.life == Life::Lasting ? "durable " : "write ";
+        EXPECT_EQ(fs_.log,
+                  (std::vector<std::string>{std::string("write ") + c.temp, written + c.temp,
+                                            std::string("replace ") + c.temp + " " + c.file}));
     }
+    // A table given a lasting file again after a temporary one writes it durably.
+    ProgrammeTable t(MasTableSettings());
+    t.SetPersistentFile("C:\\Temp\\kestrel.dat", Life::Temporary);
+    t.SetPersistentFile(kFile);
+    t.Open();
+    fs_.log.clear();
+    t.Close();
+    EXPECT_EQ(fs_.log[1], std::string("durable ") + kTemp);
 }
 
 TEST_F(ProgrammeFileTest, AFailedWriteOrReplaceIsAnErrorAndKeepsTheOldFile) {
