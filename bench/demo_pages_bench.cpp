@@ -12,7 +12,6 @@
 
 #include "parse/grid_file.h"
 #include "parse/html_parser.h"
-#include "parse/page_read_ahead.h"
 #include "platform/services.h"
 #include "support/demo_pages.h"
 #include "support/fakes.h"
@@ -121,8 +120,8 @@ class PageFs : public testing::MemoryFileSystem {
     }
 };
 
-// As the parse stage calls it: one writer and one kept grid file for all pages, the pages read
-// ahead on threads of their own; take the page, tokenize, lay out, write the grid file, pumping.
+// As the parse stage calls it: one writer and one kept grid file for all pages; read the page,
+// tokenize, lay out, write the grid file, pumping.
 void BM_WriteGridFile(benchmark::State& state) {
     PageFs fs;
     platform::ScopedServices scope({.fs = &fs});
@@ -135,11 +134,7 @@ void BM_WriteGridFile(benchmark::State& state) {
     OpenGridFile grid("C:\\Temp\\kestrel.csv");
     int64_t rows = 0;
     for (auto _ : state) {
-        PageReadAhead pages(paths);
-        for (size_t i = 0; i < pages.size(); ++i) {
-            const auto take = [&](std::string& data) { return pages.take(i, data); };
-            rows += writer.Write(pages.path(i), take, grid);
-        }
+        for (const std::string& path : paths) rows += writer.Write(path, grid);
     }
     state.SetBytesProcessed(state.iterations() * TotalBytes());
     state.counters["rows_per_page"] =

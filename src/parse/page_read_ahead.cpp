@@ -8,17 +8,36 @@
 
 namespace kestrel {
 
-PageReadAhead::PageReadAhead(std::vector<std::string> paths, int readers, size_t window)
-    : paths_(std::move(paths)), window_(std::max<size_t>(window, 1)), slots_(window_) {
-    const size_t wanted =
-        std::min<size_t>(static_cast<size_t>(std::max(readers, 0)), paths_.size());
-    for (size_t i = 0; i < wanted; ++i) {
-        try {
-            readers_.emplace_back([this] { readPages(); });
-        } catch (const std::system_error&) {
-            break;  // the ones started read every page; with none, take() reads
+namespace {
+constexpr size_t kSparePageBytes = 16384;  // room a reader waits for, per page, beside the count
+}  // namespace
+
+PageReadAhead::PageReadAhead(std::vector<std::string> paths, int readers, size_t window,
+                             size_t budget)
+    : paths_(std::move(paths)),
+      window_(std::max<size_t>(window, 1)),
+      budget_(budget),
+      wakeEvery_(std::max<size_t>(window_ / 4, 1)),
+      slots_(window_) {
+    size_t count = std::min<size_t>(static_cast<size_t>(std::max(readers, 0)), paths_.size());
+    count = std::min(count, window_);  // a reader's pages never share a slot with another's
+    std::vector<std::thread> started;
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            started.emplace_back([this, i, count] { readPages(i, count); });
         }
+    } catch (const std::system_error&) {
+        // Fewer readers would leave their pages unread: with none started, take() reads.
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        roomChanged_.notify_all();
+        for (std::thread& t : started) t.join();
+        stopping_ = false;
+        return;
     }
+    readers_ = std::move(started);
 }
 
 PageReadAhead::~PageReadAhead() {
@@ -26,43 +45,44 @@ PageReadAhead::~PageReadAhead() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    spaceChanged_.notify_all();
+    roomChanged_.notify_all();
     for (std::thread& t : readers_) t.join();
 }
 
-void PageReadAhead::readPages() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        if (!stopping_ && next_ < paths_.size() && next_ >= taken_ + window_) {
-            // Full: wait until half the window is free, so the stage wakes a reader once per
-            // half window rather than once per page.
-            ++idleReaders_;
-            spaceChanged_.wait(lock, [this] {
-                return stopping_ || next_ >= paths_.size() ||
-                       next_ + window_ / 2 < taken_ + window_;
-            });
-            --idleReaders_;
+void PageReadAhead::readPages(size_t first, size_t stride) {
+    for (size_t index = first; index < paths_.size(); index += stride) {
+        if (!hasRoom(index, 0)) {
+            // Full: sleep until a quarter of the window is free again (one page in a small
+            // window). The stage wakes the readers once per quarter window it takes, not once
+            // per page, and whenever it has to wait for a page.
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++sleepingReaders_;
+            roomChanged_.wait(lock, [&] { return stopping_ || hasRoom(index, window_ / 4); });
+            --sleepingReaders_;
         }
-        if (stopping_ || next_ >= paths_.size()) return;
-        const size_t index = next_++;
+        if (stopping_) return;
         Slot& slot = slots_[index % window_];
-        std::string data;
-        data.swap(slot.data);  // the buffer the stage gave back
-        lock.unlock();
-        bool read = false;
-        std::exception_ptr error;
         try {
-            read = platform::Fs().readFile(paths_[index], data);
+            slot.read = platform::Fs().readFile(paths_[index], slot.data);
         } catch (...) {
-            error = std::current_exception();
+            slot.read = false;
+            slot.error = std::current_exception();
         }
-        lock.lock();
-        slot.data.swap(data);
-        slot.read = read;
-        slot.error = error;
+        slot.bytes = slot.data.size();
+        buffered_ += slot.bytes;
         slot.ready = true;
-        if (stageWaits_) readyChanged_.notify_all();
+        if (stageSleeps_) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            readyChanged_.notify_all();
+        }
     }
+}
+
+// The stage's next page always has room, so a page too big for the budget is still read.
+bool PageReadAhead::hasRoom(size_t index, size_t spare) const {
+    const size_t taken = taken_.load();
+    if (index == taken) return true;
+    return index + spare < taken + window_ && buffered_.load() + spare * kSparePageBytes < budget_;
 }
 
 bool PageReadAhead::take(size_t index, std::string& data) {
@@ -70,21 +90,24 @@ bool PageReadAhead::take(size_t index, std::string& data) {
         taken_ = index + 1;
         return platform::Fs().readFile(paths_[index], data);
     }
-    std::unique_lock<std::mutex> lock(mutex_);
     Slot& slot = slots_[index % window_];
     if (!slot.ready) {
-        stageWaits_ = true;
-        readyChanged_.wait(lock, [&slot] { return slot.ready; });
-        stageWaits_ = false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        stageSleeps_ = true;
+        if (sleepingReaders_ > 0) roomChanged_.notify_all();  // its reader may sleep on room
+        readyChanged_.wait(lock, [&slot] { return slot.ready.load(); });
+        stageSleeps_ = false;
     }
-    slot.ready = false;
     data.swap(slot.data);
     const bool read = slot.read;
     const std::exception_ptr error = std::exchange(slot.error, nullptr);
-    taken_ = index + 1;
-    const bool wake = idleReaders_ > 0 && next_ + window_ / 2 < taken_ + window_;
-    lock.unlock();
-    if (wake) spaceChanged_.notify_all();
+    buffered_ -= slot.bytes;
+    slot.ready = false;
+    taken_ = index + 1;  // the slot is the reader's again
+    if ((index + 1) % wakeEvery_ == 0 && sleepingReaders_ > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        roomChanged_.notify_all();
+    }
     if (error) std::rethrow_exception(error);
     return read;
 }

@@ -3,6 +3,7 @@
 // one after the other on the UI thread, between pages it could be parsing.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -15,9 +16,11 @@ namespace kestrel {
 
 class PageReadAhead {
   public:
-    // Starts reading `paths` in their order, at most `window` pages ahead of the one taken last.
-    // When no thread can be started, take() reads each page itself.
-    explicit PageReadAhead(std::vector<std::string> paths, int readers = 2, size_t window = 16);
+    // Starts reading `paths` in their order, at most `window` pages and about `budget` bytes
+    // ahead of the stage (a page is always read when the stage needs it next). When no thread
+    // can be started, take() reads each page itself.
+    explicit PageReadAhead(std::vector<std::string> paths, int readers = 2, size_t window = 64,
+                           size_t budget = size_t{16} << 20);
     // Waits only for the reads in progress; pages not begun are not read.
     ~PageReadAhead();
     PageReadAhead(const PageReadAhead&) = delete;
@@ -31,25 +34,34 @@ class PageReadAhead {
     bool take(size_t index, std::string& data);
 
   private:
+    // Page i goes to slot i % window, filled by reader i % readers. A slot belongs to its
+    // reader until `ready`, then to the stage until it is taken.
     struct Slot {
         std::string data;
-        bool ready = false;
+        size_t bytes = 0;
         bool read = false;
         std::exception_ptr error;
+        std::atomic<bool> ready{false};
     };
-    void readPages();
+    void readPages(size_t first, size_t stride);
+    // Whether page `index` may be read with `spare` more pages of room than that.
+    bool hasRoom(size_t index, size_t spare) const;
 
     const std::vector<std::string> paths_;
     const size_t window_;
+    const size_t budget_;
+    const size_t wakeEvery_;  // pages taken between wake-ups of sleeping readers
     std::vector<Slot> slots_;
+    // Waits and wake-ups go through the mutex only when someone sleeps: under Wine each is a
+    // round trip to the server.
     std::mutex mutex_;
     std::condition_variable readyChanged_;  // a slot was filled
-    std::condition_variable spaceChanged_;  // a slot was taken, or the readers must stop
-    size_t next_ = 0;                       // the next page a reader begins
-    size_t taken_ = 0;                      // pages the stage has taken
-    int idleReaders_ = 0;                   // readers waiting for space
-    bool stageWaits_ = false;               // the stage waits for a page
-    bool stopping_ = false;
+    std::condition_variable roomChanged_;   // pages were taken, or the readers must stop
+    std::atomic<size_t> taken_{0};          // pages the stage has taken
+    std::atomic<size_t> buffered_{0};       // bytes read and not yet taken
+    std::atomic<int> sleepingReaders_{0};
+    std::atomic<bool> stageSleeps_{false};
+    std::atomic<bool> stopping_{false};
     std::vector<std::thread> readers_;
 };
 

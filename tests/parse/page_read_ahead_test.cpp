@@ -109,22 +109,45 @@ TEST_F(PageReadAheadTest, AFailedReadIsThatPagesOnly) {
     }
 }
 
-// The readers stay within the window ahead of the stage and go on once half of it is free;
-// ended early (Stop), the reader begins no other page.
+// The readers stay within the window ahead of the stage and go on as the stage takes pages;
+// ended early (Stop), they begin no other page.
 TEST_F(PageReadAheadTest, ReadsAtMostTheWindowAheadAndEndsWithoutReadingTheRest) {
     const std::vector<std::string> paths = AddPages(100);
-    {
-        PageReadAhead pages(paths, 2, 4);
-        std::string data;
-        fs.waitForReads(4);
-        ASSERT_TRUE(pages.take(0, data));
-        EXPECT_EQ(fs.begun(), 4);  // one page free is not half the window
-        ASSERT_TRUE(pages.take(1, data));
-        ASSERT_TRUE(pages.take(2, data));
-        fs.waitForReads(7);  // pages 4 to 6: the window is full again
-        EXPECT_EQ(fs.begun(), 7);
+    for (const size_t window : {size_t{1}, size_t{4}, size_t{16}}) {
+        SCOPED_TRACE(window);
+        const int before = fs.begun();
+        auto begun = [&] { return static_cast<size_t>(fs.begun() - before); };
+        {
+            PageReadAhead pages(paths, 2, window);
+            std::string data;
+            fs.waitForReads(before + static_cast<int>(window));
+            EXPECT_EQ(begun(), window);
+            for (size_t i = 0; i < 10; ++i) {
+                ASSERT_TRUE(pages.take(i, data));
+                EXPECT_LE(begun(), i + 1 + window);
+            }
+            // Half the window ahead at least, once the readers have woken.
+            fs.waitForReads(before + static_cast<int>(10 + window / 2));
+            EXPECT_LE(begun(), 10 + window);
+        }
+        EXPECT_LE(begun(), 10 + window);
     }
-    EXPECT_EQ(fs.begun(), 7);
+}
+
+// Big pages are read only a few ahead; one bigger than the whole budget still comes when it is
+// the stage's next.
+TEST_F(PageReadAheadTest, BigPagesStayWithinTheByteBudget) {
+    std::vector<std::string> paths = AddPages(30);
+    for (const std::string& p : paths) fs.files[p] = std::string(size_t{1} << 20, 'x');
+    fs.files[paths[5]] = std::string(size_t{5} << 20, 'y');
+    PageReadAhead pages(paths, 2, 64, size_t{3} << 20);
+    std::string data;
+    fs.waitForReads(3);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_LE(static_cast<size_t>(fs.begun()), i + 2 + 3) << i;  // 3 MB, and one per reader
+        ASSERT_TRUE(pages.take(i, data));
+        EXPECT_EQ(data, fs.files[paths[i]]);
+    }
 }
 
 TEST_F(PageReadAheadTest, EndingWhileReadsAreHeldWaitsForThemAlone) {
