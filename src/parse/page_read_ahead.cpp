@@ -90,6 +90,12 @@ bool PageReadAhead::take(size_t index, std::string& data) {
         taken_ = index + 1;
         return platform::Fs().readFile(paths_[index], data);
     }
+    while (taken_ < index) {
+        try {
+            take(taken_, data);  // a page passed over, dropped
+        } catch (...) {
+        }
+    }
     Slot& slot = slots_[index % window_];
     if (!slot.ready) {
         std::unique_lock<std::mutex> lock(mutex_);

@@ -29,8 +29,9 @@ class PageReadAhead {
     size_t size() const { return paths_.size(); }
     const std::string& path(size_t index) const { return paths_[index]; }
 
-    // Page `index` (taken in order from 0) into data, whose old buffer goes back to the readers;
-    // false when the file could not be read. An exception of the read is raised here.
+    // Page `index` into data, whose old buffer goes back to the readers; false when the file
+    // could not be read. An exception of the read is raised here. Pages are taken in order;
+    // pages passed over are dropped.
     bool take(size_t index, std::string& data);
 
   private:

@@ -41,12 +41,22 @@ class ParseStage {
         }
     }
 
+    // One read-ahead serves every area: its readers start once, and read the next area's first
+    // pages while the area before is finished.
     void run() {
         std::vector<platform::DirEntry> areas;
         platform::Fs().listFolder(cache_, areas);
+        std::vector<std::string> paths;
+        std::vector<size_t> firstPage;
         for (const platform::DirEntry& entry : areas) {
+            firstPage.push_back(paths.size());
+            for (std::string& path : fetchedPages(entry.name)) paths.push_back(std::move(path));
+        }
+        firstPage.push_back(paths.size());
+        PageReadAhead pages(std::move(paths));
+        for (size_t a = 0; a < areas.size(); ++a) {
             if (stopped()) break;
-            area(entry.name);
+            area(areas[a].name, pages, firstPage[a], firstPage[a + 1]);
             platform::Ui().pump();
         }
     }
@@ -54,7 +64,8 @@ class ParseStage {
   private:
     bool stopped() const { return state_.StopFlag || state_.SkipFlag; }
 
-    void area(const std::string& code) {
+    // The area's pages are pages[first, end).
+    void area(const std::string& code, PageReadAhead& pages, size_t first, size_t end) {
         if (mas_.Active()) mas_.Close();
         const std::string workFile = temp_ + kParseWorkFileName;
         platform::Fs().removeFile(workFile);
@@ -63,8 +74,7 @@ class ParseStage {
         state_.SkipFlag = false;
         run_.View().setDetail(AreaNameOf(code) + "解析中...");
 
-        PageReadAhead pages(fetchedPages(code));
-        for (size_t i = 0; i < pages.size(); ++i) {
+        for (size_t i = first; i < end; ++i) {
             if (stopped()) break;
             page(pages, i);
             platform::Ui().pump();

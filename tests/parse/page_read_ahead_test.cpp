@@ -164,6 +164,23 @@ TEST_F(PageReadAheadTest, EndingWhileReadsAreHeldWaitsForThemAlone) {
     EXPECT_LE(fs.begun(), 8);
 }
 
+// A page passed over (a failed read among them) is dropped, and the next one taken is the one
+// asked for.
+TEST_F(PageReadAheadTest, PagesPassedOverAreDropped) {
+    const std::vector<std::string> paths = AddPages(40);
+    fs.outOfMemory.insert(paths[2]);
+    for (const int readers : {0, 2}) {
+        SCOPED_TRACE(readers);
+        PageReadAhead pages(paths, readers, 4);
+        std::string data;
+        ASSERT_TRUE(pages.take(0, data));
+        ASSERT_TRUE(pages.take(3, data));
+        EXPECT_EQ(data, fs.files[paths[3]]);
+        ASSERT_TRUE(pages.take(30, data));
+        EXPECT_EQ(data, fs.files[paths[30]]);
+    }
+}
+
 TEST_F(PageReadAheadTest, NoPagesNeedNoReader) {
     PageReadAhead pages({}, 2);
     EXPECT_EQ(pages.size(), 0u);
