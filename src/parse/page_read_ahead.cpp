@@ -20,7 +20,7 @@ PageReadAhead::PageReadAhead(std::vector<std::string> paths, int readers, size_t
       wakeEvery_(std::max<size_t>(window_ / 4, 1)),
       slots_(window_) {
     size_t count = std::min<size_t>(static_cast<size_t>(std::max(readers, 0)), paths_.size());
-    count = std::min(count, window_);  // a reader's pages never share a slot with another's
+    count = std::min(count, window_);  // more readers than slots would only wait
     std::vector<std::thread> started;
     try {
         for (size_t i = 0; i < count; ++i) {
