@@ -44,6 +44,7 @@ class ParseStage {
     // One read-ahead serves every area: its readers start once, and read the next area's first
     // pages while the area before is finished.
     void run() {
+        if (stopped()) return;  // stopped during the download: nothing to read ahead
         std::vector<platform::DirEntry> areas;
         platform::Fs().listFolder(cache_, areas);
         std::vector<std::string> paths;
