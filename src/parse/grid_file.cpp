@@ -61,12 +61,6 @@ void AppendGridLine(std::string& out, const ListingGrid& grid, long long row) {
 }
 }  // namespace
 
-std::string GridLine(const ListingGrid& grid, long long row) {
-    std::string line;
-    AppendGridLine(line, grid, row);
-    return line;
-}
-
 OpenGridFile::~OpenGridFile() {
     file_.reset();
     platform::Fs().removeFile(path_);  // also one an earlier run left

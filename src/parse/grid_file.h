@@ -65,9 +65,6 @@ class GridFileWriter {
 // table row. Returns the number of rows found; a page without rows is deleted.
 int WriteGridFile(const std::string& PagePath, const std::string& GridPath);
 
-// Grid row `row` as written to the file, without its line end.
-std::string GridLine(const ListingGrid& grid, long long row);
-
 // One cell and its ",". A cell that holds a "," is written in double quotes, its own double
 // quotes doubled; a cell that begins with a double quote gets a blank before it. Read back with
 // SplitCsvLine, each stays one field with its text intact.

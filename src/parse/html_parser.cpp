@@ -34,11 +34,7 @@ THTMLParamView THTMLParamView::Of(std::string_view raw) {
     p.RawText = raw;
     p.Name = raw;
     if (size_t eq = raw.find('='); eq != std::string_view::npos) {
-        std::string_view value = raw.substr(eq + 1);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-            value = value.substr(1, value.size() - 2);
-        }
-        p.Value = value;
+        p.Value = WithoutEnclosingQuotes(raw.substr(eq + 1));
         p.Name = raw.substr(0, eq);
     }
     return p;

@@ -127,6 +127,14 @@ constexpr uint64_t PackUpperName(std::string_view s) {
     }
 }
 
+// An attribute's value without one pair of enclosing double quotes.
+constexpr std::string_view WithoutEnclosingQuotes(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
 // One attribute of a tag, as views into the tag's text.
 struct THTMLParamView {
     std::string_view Name;     // before the first "=", as written
@@ -134,7 +142,6 @@ struct THTMLParamView {
     std::string_view RawText;  // as written
 
     static THTMLParamView Of(std::string_view raw);
-    bool NameIs(std::string_view upper) const { return EqualsUpperAscii(Name, upper); }
 };
 
 // When the attribute written `raw` is named `upper` (upper-case ASCII, compared without case):
@@ -147,10 +154,7 @@ inline bool ParamNamed(std::string_view raw, std::string_view upper, std::string
     if (n <= 7 ? PackUpperName(name) != PackUpperName(upper) : !EqualsUpperAscii(name, upper)) {
         return false;
     }
-    value = raw.size() == n ? std::string_view() : raw.substr(n + 1);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        value = value.substr(1, value.size() - 2);
-    }
+    value = raw.size() == n ? std::string_view() : WithoutEnclosingQuotes(raw.substr(n + 1));
     return true;
 }
 
@@ -160,7 +164,6 @@ struct THTMLTagView {
     std::string_view Name;  // up to the first blank, as written: "td", "/TD", "BR/"
 
     static THTMLTagView Of(std::string_view raw) { return {raw, raw.substr(0, raw.find(' '))}; }
-    bool NameIs(std::string_view upper) const { return EqualsUpperAscii(Name, upper); }
     bool HasParams() const;
     // Calls f(std::string_view) with the text of each attribute in order, as written. Attributes
     // are cut at blanks outside double quotes; single quotes group nothing; runs of blanks give

@@ -100,14 +100,6 @@ long long ListingGrid::firstFreeColumn(long long from) const {
     return from;
 }
 
-void ListingGrid::Handle(const THTMLToken& token) {
-    if (const auto* tag = std::get_if<THTMLTag>(&token)) {
-        Tag(THTMLTagView::Of(tag->RawText));
-    } else if (WantsText()) {
-        Text(std::get<THTMLText>(token).Text);
-    }
-}
-
 void ListingGrid::Text(std::string_view text) {
     if (!InCell) return;
     const std::string_view t = TrimBlanksView(text);
@@ -129,15 +121,19 @@ void ListingGrid::appendBold(std::string_view piece) {
     const size_t size = BoldText.size();
     size_t from = boldScanned_;  // a character start
     size_t again = std::string::npos;
+    // Whether the byte at `at` is a second byte: an odd run of lead bytes stands before it, back
+    // to `from` at most.
+    const auto secondByte = [text, &from](size_t at) {
+        size_t leads = 0;
+        while (at - leads > from && IsLeadByte(static_cast<unsigned char>(text[at - leads - 1])))
+            ++leads;
+        return leads % 2 == 1;
+    };
     while (from < size) {
         const void* hit = std::memchr(text + from, kMarkerLead, size - from);
         if (!hit) break;
         const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text);
-        // The byte is a second byte when an odd run of lead bytes stands before it.
-        size_t leads = 0;
-        while (at - leads > from && IsLeadByte(static_cast<unsigned char>(text[at - leads - 1])))
-            ++leads;
-        if (leads % 2 == 1) {
+        if (secondByte(at)) {
             from = at + 1;
             continue;
         }
@@ -157,11 +153,7 @@ void ListingGrid::appendBold(std::string_view piece) {
         boldScanned_ = from;
     } else {
         // The end is a character start unless the text ends in half a character.
-        size_t leads = 0;
-        while (size - leads > from &&
-               IsLeadByte(static_cast<unsigned char>(text[size - leads - 1])))
-            ++leads;
-        boldScanned_ = size + leads % 2;
+        boldScanned_ = secondByte(size) ? size + 1 : size;
     }
 }
 
@@ -238,11 +230,7 @@ void ListingGrid::readSpans(const THTMLTagView& tag) {
                     : name == PackUpperName("COLSPAN") ? &ColSpan
                                                        : nullptr;
         if (!span) return;
-        std::string_view value = raw.substr(std::min<size_t>(raw.size(), 8));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-            value = value.substr(1, value.size() - 2);
-        }
-        *span = SpanValue(value);
+        *span = SpanValue(WithoutEnclosingQuotes(raw.substr(std::min<size_t>(raw.size(), 8))));
     });
 }
 

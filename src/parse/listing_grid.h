@@ -29,7 +29,6 @@ class ListingGrid {
     void Tag(const THTMLTagView& tag);
     void Text(std::string_view text);
     bool WantsText() const { return InCell; }
-    void Handle(const THTMLToken& token);
 
     // Table rows found so far (may exceed kRows; rows past the grid hold nothing).
     long long Rows() const { return Row; }
