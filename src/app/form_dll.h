@@ -25,7 +25,7 @@ class TFormDLL {
     void RunPipeline();
     void LogException(const std::exception& e);
 
-    // The run controls (download/run_controls.cpp). The handlers run inside the stages' message
+    // The run controls (app/run_controls.cpp). The handlers run inside the stages' message
     // pumps and act only through the flags, the run buttons, the log and the busy workers.
     void ButtonPlayClick();
     void ButtonPauseClick();  // holds the running stage in a nested pump until the pause ends
@@ -41,12 +41,9 @@ class TFormDLL {
 
     // What the stages share; the window owns it.
     RunContext& Run() { return run_; }
-    ProgressView& View() { return run_.View(); }
     RunState& State() { return run_.State(); }
     TLogFile& LogFile1() { return run_.LogFile1(); }
     void Log(const std::string& text, bool isError = false) { run_.Log(text, isError); }
-    ProgrammeTable& kbmMemTableMas() { return run_.kbmMemTableMas(); }
-    ProgrammeTable& kbmMemTableSub() { return run_.kbmMemTableSub(); }
 
     // The four stages in run order; tests put their own in place.
     using Stage = std::function<void(RunContext&)>;

@@ -137,9 +137,9 @@ void THTTPGet::FetchWithRetries(platform::HttpClient* client) {
         const uint64_t waitMs = WaitBeforeRetry(retry, RetryWaitMs, end.retryAfterSeconds);
         Diagnostic("page retry " + std::to_string(retry) + " of " + std::to_string(Retries) +
                    " in " + std::to_string(waitMs) + " ms: " + PageUrl + ": " + end.passing);
-        // No error page waits in the cache. The stage goes on meanwhile: this worker is not idle,
-        // so it is given nothing.
-        Fs().removeFile(PageFile);
+        // No error page waits in the cache (one with no bytes is gone already). The stage goes on
+        // meanwhile: this worker is not idle, so it is given nothing.
+        if (ReceivedBytes > 0) Fs().removeFile(PageFile);
         if (waitMs > 0 && !Clk().sleepUntil(Clk().tickMs() + waitMs, &terminated_)) {
             Diagnostic("page failed: " + PageUrl + ": terminated while waiting to try again");
             return;

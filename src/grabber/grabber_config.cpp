@@ -9,7 +9,7 @@ namespace {
 
 int Number(const std::string& key, const std::string& value, int line, int highest) {
     const int n = StrToIntDef(value, -1);
-    if (n < 0 || n > highest || Trim(value) != value) {
+    if (n < 0 || n > highest) {
         throw GrabberConfigError("line " + std::to_string(line) + ": " + key +
                                  " needs a whole number from 0 to " + std::to_string(highest) +
                                  ", not '" + value + "'");

@@ -33,8 +33,7 @@ inline std::vector<DemoPage> DemoPages() {
         for (int d = 0; d < 29; ++d) {
             for (int s = 0; s < kSlotCount; ++s) {
                 const TDateTime day = windowStart + d;
-                const std::string path = CachePath("C:", AreaCodes[area], day, SlotCodes[s]);
-                pages.push_back({path.substr(path.rfind('\\') + 1), area,
+                pages.push_back({CacheFileName(day, SlotCodes[s]), area,
                                  listing::SlotPage(schedule, area, static_cast<int64_t>(day), s,
                                                    "http://127.0.0.1:8642/")});
             }

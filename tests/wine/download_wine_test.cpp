@@ -136,12 +136,6 @@ TEST_F(DownloadWineTest, FetchesTheAreaIntoTheCacheAndLogsThePagesTheSiteRefuses
     EXPECT_TRUE(ended);
 }
 
-std::string WindowsPath(const std::string& unixPath) {
-    std::string p = "Z:" + unixPath;
-    for (char& c : p) c = c == '/' ? '\\' : c;
-    return p;
-}
-
 // Day 1's first pages fail twice for a passing reason and then come (a first wait of 1 s). The
 // developers' log tells each retry, its cause and its wait; olm.log nothing of them.
 TEST_F(DownloadWineTest, PagesThatFailTwiceAndThenComeAreFetchedAndTheWholeAreaArrives) {
@@ -162,7 +156,7 @@ TEST_F(DownloadWineTest, PagesThatFailTwiceAndThenComeAreFetchedAndTheWholeAreaA
     kestrel = "RetryWaitSeconds=1\r\n";
     writeConfig(site.base);
     const std::string diagnostics = folder.host() + "/diagnostics.log";
-    ::setenv("KESTREL_DIAGNOSTICS", WindowsPath(diagnostics).c_str(), 1);
+    ::setenv("KESTREL_DIAGNOSTICS", wine::WindowsPath(diagnostics).c_str(), 1);
     const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
     ::unsetenv("KESTREL_DIAGNOSTICS");
     ASSERT_EQ(run.exitCode, 0) << run.output;

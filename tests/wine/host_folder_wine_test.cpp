@@ -19,12 +19,6 @@ using wine::WindowDay;
 
 const char* const kSlots[] = {"01", "04", "07", "10", "13", "16", "19", "21", "23"};
 
-std::string WindowsPath(const std::string& unixPath) {
-    std::string p = "Z:" + unixPath;
-    for (char& c : p) c = c == '/' ? '\\' : c;
-    return p;
-}
-
 // One data set of Tokyo (or of no area), the data folder given in code page 932.
 std::string ConfigText(const std::string& dataDir, const std::string& base, bool tokyo) {
     return "[TSetup]\r\nDataDir_Text=" + dataDir +
@@ -66,7 +60,7 @@ TEST_F(HostFolderWineTest, ADataFolderEndingIn0x5CIsCreatedWithItsCache) {
             << "tokyo/table/" << Mmdd(WindowDay(1)) << "*tb.htm 404\n";
         ASSERT_TRUE(listings.start(host.host(), host.host() + "/rules"));
         std::ofstream(host.host() + "/olm.ini", std::ios::binary)
-            << ConfigText(WindowsPath(host.host()) + c.dataDir, listings.base, true);
+            << ConfigText(wine::WindowsPath(host.host()) + c.dataDir, listings.base, true);
 
         const wine::Result run = wine::RunWine({"kestrel.exe"}, host.plugin());
         ASSERT_EQ(run.exitCode, 0) << run.output;

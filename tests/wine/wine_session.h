@@ -54,6 +54,13 @@ class WineProcess {
 Result RunWine(const std::vector<std::string>& args, const std::string& cwd);
 Result RunDriver(const std::vector<std::string>& args);
 
+// A Unix path as the Windows program sees it, on drive Z:.
+inline std::string WindowsPath(const std::string& unixPath) {
+    std::string p = "Z:" + unixPath;
+    for (char& c : p) c = c == '/' ? '\\' : c;
+    return p;
+}
+
 std::string KestrelExe();
 std::string DriverExe();
 std::string ReadFile(const std::string& path);

@@ -57,12 +57,6 @@ bool OnlyCrLfLineEnds(const std::string& text) {
     return true;
 }
 
-std::string WindowsPath(const std::string& unixPath) {
-    std::string p = "Z:" + unixPath;
-    for (char& c : p) c = c == '/' ? '\\' : c;
-    return p;
-}
-
 time_t ParseLocal(const std::string& stamp) {
     struct tm t = {};
     if (sscanf(stamp.c_str(), "%d-%d-%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
@@ -216,7 +210,7 @@ TEST_F(WineTest, VersionReaderTakesTheFirstTranslation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        wine::Result r = wine::RunDriver({"version-info", WindowsPath(c.file)});
+        wine::Result r = wine::RunDriver({"version-info", wine::WindowsPath(c.file)});
         ASSERT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.output, c.expected);
     }

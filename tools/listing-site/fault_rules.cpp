@@ -89,7 +89,8 @@ void FaultRules::reloadIfChanged() {
         if (!(words >> glob >> mode)) continue;
         auto parsed = ParseFaultMode(mode);
         if (!parsed) continue;
-        Rule rule{glob, {*parsed, -1, -1, -1, {}, -1}};
+        Rule rule{glob, {}};
+        rule.fault.mode = *parsed;
         if (*parsed == FaultMode::File) words >> rule.fault.file;
         std::vector<long> numbers;
         for (std::string word; words >> word;) {

@@ -33,6 +33,31 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+// The file from the descriptor's position to its end into data; data is empty after a failed
+// read.
+bool ReadToEnd(int fd, std::string& data) {
+    data.clear();
+    struct stat st;
+    size_t want = 65536;
+    if (::fstat(fd, &st) == 0 && st.st_size >= 0) want = static_cast<size_t>(st.st_size) + 1;
+    for (;;) {
+        const size_t have = data.size();
+        data.resize(have + want);
+        const ssize_t n = ::read(fd, data.data() + have, want);
+        if (n < 0 && errno == EINTR) {
+            data.resize(have);
+            continue;
+        }
+        if (n < 0) {
+            data.clear();
+            return false;
+        }
+        data.resize(have + static_cast<size_t>(n));
+        if (n == 0) return true;
+        want = 65536;
+    }
+}
+
 bool WriteWith(const std::string& path, const std::string& data, int flags, bool durable) {
     int fd = ::open(ToPosixPath(path).c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -89,35 +114,12 @@ class FdScratchFile : public ScratchFile {
     explicit FdScratchFile(int fd) : fd_(fd) {}
     ~FdScratchFile() override { ::close(fd_); }
     bool rewrite(std::string_view data) override {
-        size_t done = 0;
-        while (done < data.size()) {
-            ssize_t n =
-                ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
-        }
-        return ::ftruncate(fd_, static_cast<off_t>(data.size())) == 0;
+        return ::lseek(fd_, 0, SEEK_SET) == 0 && WriteAll(fd_, data) &&
+               ::ftruncate(fd_, static_cast<off_t>(data.size())) == 0;
     }
     bool readAll(std::string& data) override {
         data.clear();
-        struct stat st;
-        if (::fstat(fd_, &st) != 0) return false;
-        data.resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (done < data.size()) {
-            ssize_t n =
-                ::pread(fd_, data.data() + done, data.size() - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                data.clear();
-                return false;
-            }
-            if (n == 0) break;
-            done += static_cast<size_t>(n);
-        }
-        data.resize(done);
-        return true;
+        return ::lseek(fd_, 0, SEEK_SET) == 0 && ReadToEnd(fd_, data);
     }
 
   private:
@@ -197,21 +199,9 @@ bool PosixFileSystem::readFile(const std::string& path, std::string& data) {
         ::close(fd);
         return false;
     }
-    data.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            data.clear();
-            return false;
-        }
-        if (n == 0) break;
-        data.append(buf, static_cast<size_t>(n));
-    }
+    const bool read = ReadToEnd(fd, data);
     ::close(fd);
-    return true;
+    return read;
 }
 
 bool PosixFileSystem::writeFile(const std::string& path, const std::string& data) {
