@@ -57,14 +57,17 @@ void AppendUtf8(std::string& out, char32_t code) {
     }
 }
 
+bool IsCutOffLead(std::string_view text, size_t pos, const Cp932Char& ch) {
+    return ch.length == 1 && pos + 1 == text.size() &&
+           IsLeadByte(static_cast<unsigned char>(text[pos]));
+}
+
 std::string Cp932ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 2);
     for (size_t i = 0; i < text.size();) {
         const Cp932Char ch = DecodeCp932(text, i);
-        if (ch.length == 1 && i + 1 == text.size() &&
-            IsLeadByte(static_cast<unsigned char>(text[i])))
-            break;
+        if (IsCutOffLead(text, i, ch)) break;
         AppendUtf8(out, ch.code);
         i += ch.length;
     }

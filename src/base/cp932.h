@@ -26,10 +26,13 @@ struct Cp932Char {
 // after it, whatever that is but 0, and a pair the table lacks is the default character.
 Cp932Char DecodeCp932(std::string_view text, size_t pos);
 
+// Whether ch, decoded at text[pos], is a lead byte alone at the text's end: half a character
+// that a field's size cut off, not a character of its own.
+bool IsCutOffLead(std::string_view text, size_t pos, const Cp932Char& ch);
+
 void AppendUtf8(std::string& out, char32_t code);
 
-// The whole text in UTF-8. A lead byte that ends the text is left out: it is half a character
-// that a field's size cut off, not a character of its own.
+// The whole text in UTF-8, a lead byte cut off at its end left out.
 std::string Cp932ToUtf8(std::string_view text);
 
 }  // namespace kestrel

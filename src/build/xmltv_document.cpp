@@ -27,10 +27,7 @@ bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0
 bool IsBlank(const std::string& sjis) {
     for (size_t i = 0; i < sjis.size();) {
         const Cp932Char ch = DecodeCp932(sjis, i);
-        if (ch.length == 1 && i + 1 == sjis.size() &&
-            IsLeadByte(static_cast<unsigned char>(sjis[i]))) {
-            break;
-        }
+        if (IsCutOffLead(sjis, i, ch)) break;
         if (ch.code != ' ' && ch.code != 0x3000 && !IsControl(ch.code)) return false;
         i += ch.length;
     }
@@ -64,10 +61,7 @@ std::string XmltvText(const std::string& sjis, bool inAttribute) {
     out.reserve(sjis.size() + sjis.size() / 2);
     for (size_t i = 0; i < sjis.size();) {
         const Cp932Char ch = DecodeCp932(sjis, i);
-        if (ch.length == 1 && i + 1 == sjis.size() &&
-            IsLeadByte(static_cast<unsigned char>(sjis[i]))) {
-            break;  // half a character, cut off by a field's size
-        }
+        if (IsCutOffLead(sjis, i, ch)) break;
         i += ch.length;
         switch (ch.code) {
             case '&':

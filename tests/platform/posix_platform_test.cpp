@@ -16,6 +16,12 @@
 namespace kestrel::platform {
 namespace {
 
+// The thread's processor time between two getrusage(RUSAGE_THREAD) readings.
+double CpuMs(const rusage& before, const rusage& after) {
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(after.ru_utime) - ms(before.ru_utime) + ms(after.ru_stime) - ms(before.ru_stime);
+}
+
 TEST(PosixPath, ConvertsSeparatorsButNotSecondBytes) {
     EXPECT_EQ(ToPosixPath("..\\olm.ini"), "../olm.ini");
     EXPECT_EQ(ToPosixPath("\\tmp\\番組表\\ソ\\a"), "/tmp/番組表/ソ/a");
@@ -81,11 +87,7 @@ TEST(PosixDispatcher, WaitBlocksUntilTheDeadlineWithoutSpinning) {
     uint64_t waited = clock.tickMs() - start;
     getrusage(RUSAGE_THREAD, &after);
     EXPECT_GE(waited, 195u);
-    double cpuMs = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) * 1000.0 +
-                   (after.ru_utime.tv_usec - before.ru_utime.tv_usec) / 1000.0 +
-                   (after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1000.0 +
-                   (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1000.0;
-    EXPECT_LT(cpuMs, 50.0);  // a spinning wait would burn the whole 200 ms
+    EXPECT_LT(CpuMs(before, after), 50.0);  // a spinning wait would burn the whole 200 ms
 }
 
 // A worker's wait to try a page again: until its time without spinning, or until it is told to
@@ -99,11 +101,7 @@ TEST(PosixClock, SleepLastsUntilItsTimeOrEndsAtOnceOnInterrupt) {
     EXPECT_TRUE(clock.sleepUntil(start + 200, &cancel));
     EXPECT_GE(clock.tickMs() - start, 200u);
     getrusage(RUSAGE_THREAD, &after);
-    const double cpuMs = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) * 1000.0 +
-                         (after.ru_utime.tv_usec - before.ru_utime.tv_usec) / 1000.0 +
-                         (after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1000.0 +
-                         (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1000.0;
-    EXPECT_LT(cpuMs, 50.0);
+    EXPECT_LT(CpuMs(before, after), 50.0);
 
     // Another sleeper's interrupt does not end this one; its own does.
     std::atomic<bool> other{false};
