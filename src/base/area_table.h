@@ -19,4 +19,10 @@ extern const std::array<const char*, kSlotCount> SlotCodes;  // "01" to "23"
 // Display name of the area whose code equals Code exactly; empty when none does.
 std::string AreaNameOf(const std::string& code);
 
+// The area file the parse stage leaves for an area in the temporary folder (which ends in a
+// path delimiter): the area code and ".dat".
+inline std::string AreaFileName(const std::string& tempFolder, const std::string& code) {
+    return tempFolder + code + ".dat";
+}
+
 }  // namespace kestrel

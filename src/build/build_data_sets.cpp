@@ -41,7 +41,7 @@ class BuildStage {
             platform::Ui().pump();
         }
         run_.ChannelFilter.clear();
-        for (const char* code : AreaCodes) platform::Fs().removeFile(temp_ + code + ".dat");
+        for (const char* code : AreaCodes) platform::Fs().removeFile(AreaFileName(temp_, code));
     }
 
   private:
@@ -76,7 +76,7 @@ class BuildStage {
         run_.View().setDetail("データセット" + std::to_string(n + 1) + ": " + AreaNameOf(code) +
                               "マージ中...");
         if (sub_.Active()) sub_.Close();
-        sub_.SetPersistentFile(temp_ + code + ".dat", ProgrammeTable::FileLife::Temporary);
+        sub_.SetPersistentFile(AreaFileName(temp_, code), ProgrammeTable::FileLife::Temporary);
         sub_.Open();
         while (!sub_.AtEnd() && !stopped()) {
             if (xmltv) xmltv->Add(code, sub_.ReadRecord());

@@ -182,7 +182,7 @@ GrabResult RunGrab(const GrabberConfig& config, const GrabDays& days, bool chann
     ProgrammeTable area(SubTableSettings());
     area.SetPersistent(false);
     for (const std::string& code : config.areas) {
-        const std::string file = process.systemTempPath() + code + ".dat";
+        const std::string file = AreaFileName(process.systemTempPath(), code);
         if (!fs.fileExists(file)) continue;
         area.Open();
         area.LoadCsv(file);

@@ -84,7 +84,7 @@ class ParseStage {
 
         if (stopped()) return;
         mas_.Open();
-        const std::string areaFile = temp_ + code + ".dat";
+        const std::string areaFile = AreaFileName(temp_, code);
         platform::Fs().removeFile(areaFile);
         sub_.SetPersistentFile(areaFile, ProgrammeTable::FileLife::Temporary);
         sub_.Open();
