@@ -25,37 +25,44 @@ std::string_view::size_type QuotedField(std::string_view rest, std::string& text
 
 }  // namespace
 
+// The strings of the last line are reused: one line after another costs no allocation once the
+// fields have grown to their size.
 void SplitCsvLine(std::string_view line, std::vector<std::string>& list) {
-    list.clear();
+    size_t count = 0;
+    auto put = [&](std::string_view field) {
+        if (count == list.size()) list.emplace_back();
+        list[count++].assign(field);
+    };
     std::string_view rest = line;
-    std::string text;
+    std::string text;  // quoted fields only: rare
     while (rest.find(',') != std::string_view::npos) {
         if (rest.front() == '"') {
             const auto close = QuotedField(rest, text);
             if (close == std::string_view::npos) {
-                list.emplace_back();
+                put({});
                 rest.remove_prefix(1);
                 continue;
             }
-            list.push_back(Trim(text));
+            put(TrimView(text));
             rest.remove_prefix(std::min(rest.size(), close + 2));
         } else {
             auto comma = rest.find(',');
-            list.push_back(Trim(rest.substr(0, comma)));
+            put(TrimView(rest.substr(0, comma)));
             rest.remove_prefix(comma + 1);
         }
     }
     if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
-        std::string inner;
+        text.clear();
         const std::string_view between = rest.substr(1, rest.size() - 2);
         for (size_t i = 0; i < between.size(); ++i) {
-            inner += between[i];
+            text += between[i];
             if (between[i] == '"' && i + 1 < between.size() && between[i + 1] == '"') ++i;
         }
-        list.push_back(Trim(inner));
+        put(TrimView(text));
     } else {
-        list.emplace_back(rest);
+        put(rest);
     }
+    list.resize(count);
 }
 
 }  // namespace kestrel

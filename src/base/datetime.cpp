@@ -57,24 +57,68 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec) {
 }
 
 namespace {
+// Rounds half away from zero, as llround does, without the library call (a slow one in the
+// 32-bit build). Exact: a double's fraction is itself a double.
+long long RoundHalfAway(double x) {
+    if (!(x > -4e18 && x < 4e18)) return std::llround(x);  // out of range or not a number
+    long long whole = static_cast<long long>(x);           // toward zero
+    const double fraction = x - static_cast<double>(whole);
+    if (fraction >= 0.5) {
+        ++whole;
+    } else if (fraction <= -0.5) {
+        --whole;
+    }
+    return whole;
+}
+
 // Whole days and milliseconds of the day, rounded to the millisecond the way the time of day
 // is written, so 0.99999999 does not decode as 23:59:59.999 of the wrong day.
-void Split(TDateTime value, long long& days, long long& ms) {
-    long long total = std::llround(value * kMsecPerDay);
-    days = total >= 0 ? total / kMsecPerDay : -((-total + kMsecPerDay - 1) / kMsecPerDay);
-    ms = total - days * kMsecPerDay;
+void Split(TDateTime value, long long& days, int& ms) {
+    // Stored first, so that a build with wider registers rounds the product as a double too.
+    volatile double product = value * kMsecPerDay;
+    const long long total = RoundHalfAway(product);
+    long long d;
+    if (total > -(1LL << 50) && total < (1LL << 50)) {
+        // The quotient of a double is off by one day at most; the remainder puts it right.
+        // (No 64-bit division: a library call in the 32-bit build.)
+        const double q = static_cast<double>(total) / kMsecPerDay;
+        d = static_cast<long long>(q);
+        if (static_cast<double>(d) > q) --d;
+        long long rest = total - d * kMsecPerDay;
+        if (rest < 0) {
+            --d;
+            rest += kMsecPerDay;
+        } else if (rest >= kMsecPerDay) {
+            ++d;
+            rest -= kMsecPerDay;
+        }
+        days = d;
+        ms = static_cast<int>(rest);
+        return;
+    }
+    d = total >= 0 ? total / kMsecPerDay : -((-total + kMsecPerDay - 1) / kMsecPerDay);
+    days = d;
+    ms = static_cast<int>(total - d * kMsecPerDay);
 }
-}  // namespace
 
-DateParts DecodeDate(TDateTime value) {
-    long long days, ms;
-    Split(value, days, ms);
-    long long n = days + kDateDelta - 1;  // days since 0001-01-01
+// Days since 0001-01-01 as a date; n >= 0.
+DateParts DateOfDayNumber(long long n) {
     DateParts r;
-    if (n < 0) return r;
-    int y = static_cast<int>(n / 366) + 1;
-    while (DaysBeforeYear(y + 1) <= n) ++y;
-    n -= DaysBeforeYear(y);
+    int y;
+    if (n <= 3652058) {  // to 9999-12-31: in int arithmetic
+        const int k = static_cast<int>(n);
+        y = k / 366 + 1;
+        const auto before = [](int year) {
+            const int p = year - 1;
+            return p * 365 + p / 4 - p / 100 + p / 400;
+        };
+        while (before(y + 1) <= k) ++y;
+        n = k - before(y);
+    } else {
+        y = static_cast<int>(n / 366) + 1;
+        while (DaysBeforeYear(y + 1) <= n) ++y;
+        n -= DaysBeforeYear(y);
+    }
     int m = 1;
     while (n >= DaysInMonth(y, m)) {
         n -= DaysInMonth(y, m);
@@ -86,25 +130,54 @@ DateParts DecodeDate(TDateTime value) {
     return r;
 }
 
-TimeParts DecodeTime(TDateTime value) {
-    long long days, ms;
-    Split(value, days, ms);
+DateParts DateOfDays(long long days) {
+    const long long n = days + kDateDelta - 1;  // days since 0001-01-01
+    if (n < 0) return DateParts{};
+    return DateOfDayNumber(n);
+}
+
+TimeParts TimeOfMs(int ms) {
     TimeParts r;
-    r.hour = static_cast<int>(ms / 3600000);
-    r.minute = static_cast<int>(ms / 60000 % 60);
-    r.second = static_cast<int>(ms / 1000 % 60);
-    r.msec = static_cast<int>(ms % 1000);
+    r.hour = ms / 3600000;
+    r.minute = ms / 60000 % 60;
+    r.second = ms / 1000 % 60;
+    r.msec = ms % 1000;
     return r;
+}
+}  // namespace
+
+DateParts DecodeDate(TDateTime value) {
+    long long days;
+    int ms;
+    Split(value, days, ms);
+    return DateOfDays(days);
+}
+
+TimeParts DecodeTime(TDateTime value) {
+    long long days;
+    int ms;
+    Split(value, days, ms);
+    return TimeOfMs(ms);
+}
+
+void DecodeDateTime(TDateTime value, DateParts& date, TimeParts& time) {
+    long long days;
+    int ms;
+    Split(value, days, ms);
+    date = DateOfDays(days);
+    time = TimeOfMs(ms);
 }
 
 TDateTime DateOf(TDateTime value) {
-    long long days, ms;
+    long long days;
+    int ms;
     Split(value, days, ms);
     return static_cast<TDateTime>(days);
 }
 
 int DayOfWeek(TDateTime value) {
-    long long days, ms;
+    long long days;
+    int ms;
     Split(value, days, ms);
     // 1899-12-30 was a Saturday.
     long long r = (days + 6) % 7;

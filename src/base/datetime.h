@@ -25,6 +25,8 @@ TDateTime EncodeTime(int hour, int minute, int second = 0, int msec = 0);
 
 DateParts DecodeDate(TDateTime value);
 TimeParts DecodeTime(TDateTime value);
+// Both at once, for the price of one.
+void DecodeDateTime(TDateTime value, DateParts& date, TimeParts& time);
 
 // Sunday = 1 to Saturday = 7.
 int DayOfWeek(TDateTime value);

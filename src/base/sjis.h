@@ -13,6 +13,8 @@ inline bool IsLeadByte(unsigned char c) {
 
 // Bytes 0x00 to 0x20 removed from both ends.
 std::string Trim(std::string_view s);
+// The part of s that Trim keeps.
+std::string_view TrimView(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 

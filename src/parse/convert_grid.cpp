@@ -6,6 +6,7 @@
 #include "base/csv_line.h"
 #include "base/sjis.h"
 #include "base/sjis_search.h"
+#include "base/stop_bytes.h"
 #include "parse/listing_number.h"
 #include "platform/services.h"
 #include "table/programme_table.h"
@@ -145,7 +146,8 @@ void ConvertGridText(std::string_view Grid, int SlotHour, TDateTime PageDate,
     std::string_view rest = Grid;
     for (long long lineNumber = 0; !rest.empty(); ++lineNumber) {
         // A line ends at CR LF, LF or CR, as a text file's line does.
-        const size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+        const size_t end = static_cast<size_t>(
+            StopBytes<'\r', '\n'>::Find(rest.data(), rest.data() + rest.size()) - rest.data());
         const std::string_view line = rest.substr(0, end);
         size_t next = end;
         if (next < rest.size() && rest[next] == '\r') ++next;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "base/stop_bytes.h"
 #include "parse/html_parser.h"
 #include "platform/services.h"
 
@@ -13,7 +14,7 @@ namespace kestrel {
 namespace {
 bool HasComma(std::string_view cell) {
     const char* end = cell.data() + cell.size();
-    return html_detail::StopBytes<','>::Find(cell.data(), end) != end;
+    return StopBytes<','>::Find(cell.data(), end) != end;
 }
 }  // namespace
 

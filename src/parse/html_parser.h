@@ -15,9 +15,7 @@
 #include <variant>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "base/stop_bytes.h"
 
 namespace kestrel {
 
@@ -27,48 +25,6 @@ namespace kestrel {
 bool EqualsUpperAscii(std::string_view s, std::string_view upper);
 
 namespace html_detail {
-
-// A table of byte classes, 0 for the bytes a loop passes over.
-using ByteClasses = std::array<unsigned char, 256>;
-
-constexpr unsigned char ClassOf(const ByteClasses& classes, char c) {
-    return classes[static_cast<unsigned char>(c)];
-}
-
-// The first byte from p on whose class is not 0, or end. Four bytes a step while all four are
-// of class 0: most runs are short, and one test per step costs less than one per byte.
-inline const char* SkipPlain(const ByteClasses& classes, const char* p, const char* end) {
-    while (end - p >= 4 && (ClassOf(classes, p[0]) | ClassOf(classes, p[1]) |
-                            ClassOf(classes, p[2]) | ClassOf(classes, p[3])) == 0) {
-        p += 4;
-    }
-    while (p < end && ClassOf(classes, *p) == 0) ++p;
-    return p;
-}
-
-// The bytes a loop stops at: found sixteen at a time where SSE2 is at hand (the native build),
-// then byte by byte through a table.
-template <unsigned char... Bytes>
-struct StopBytes {
-    static constexpr ByteClasses kTable = [] {
-        ByteClasses t{};
-        ((t[Bytes] = 1), ...);
-        return t;
-    }();
-    // The first of the bytes from p on, or end.
-    static const char* Find(const char* p, const char* end) {
-#if defined(__SSE2__)
-        while (end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const int hits = _mm_movemask_epi8(
-                (_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Bytes))) | ...));
-            if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
-            p += 16;
-        }
-#endif
-        return SkipPlain(kTable, p, end);
-    }
-};
 
 // Where an attribute may end or its quoting changes.
 using AttrStops = StopBytes<' ', '"'>;
@@ -95,7 +51,7 @@ inline constexpr ByteClasses kUpper = [] {
 // which no shorter one packs to.
 constexpr uint64_t PackUpperName(std::string_view s) {
     auto byte = [s](size_t i) -> uint64_t {
-        return static_cast<uint64_t>(html_detail::ClassOf(html_detail::kUpper, s[i])) << (8 * i);
+        return static_cast<uint64_t>(ClassOf(html_detail::kUpper, s[i])) << (8 * i);
     };
     uint64_t v = static_cast<uint64_t>(s.size() + 1) << 56;
     switch (s.size()) {

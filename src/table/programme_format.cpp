@@ -4,6 +4,7 @@
 
 #include "base/integer_text.h"
 #include "base/sjis.h"
+#include "base/stop_bytes.h"
 
 namespace kestrel {
 
@@ -16,28 +17,15 @@ void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
-namespace {
-
-// Bytes a text value cannot hold as they are (a table: find_first_of costs a search of the set
-// per byte).
-struct EscapedBytes {
-    bool is[256] = {};
-    EscapedBytes() {
-        for (unsigned char c : {'%', '\r', '\n', '\0', '"'}) is[c] = true;
-    }
-};
-const EscapedBytes kEscaped;
-
-}  // namespace
-
 void AppendTextValue(std::string& out, std::string_view text) {
+    // The bytes a text value cannot hold as they are.
+    using Escaped = StopBytes<'%', '\r', '\n', '\0', '"'>;
     out += '"';
-    size_t from = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        if (!kEscaped.is[c]) continue;
-        out.append(text, from, at - from);
-        switch (c) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (const char* at; (at = Escaped::Find(p, end)) != end; p = at + 1) {
+        out.append(p, static_cast<size_t>(at - p));
+        switch (*at) {
             case '%':
                 out += "%%";
                 break;
@@ -53,16 +41,16 @@ void AppendTextValue(std::string& out, std::string_view text) {
             default:
                 out += "\"\"";
         }
-        from = at + 1;
     }
-    out.append(text, from);
+    out.append(p, static_cast<size_t>(end - p));
     out += '"';
 }
 
 namespace {
 
-// A small non-negative number with at least `width` digits (called for every date-time).
-void AppendDigits(std::string& out, int value, int width) {
+// A small non-negative number with at least `width` digits, written at w (called for every
+// date-time); returns the end.
+char* PutDigits(char* w, int value, int width) {
     char buf[12];
     int n = 0;
     do {
@@ -70,38 +58,46 @@ void AppendDigits(std::string& out, int value, int width) {
         value /= 10;
     } while (value > 0 && n < 11);
     while (n < width) buf[n++] = '0';
-    char digits[12];
-    for (int i = 0; i < n; ++i) digits[i] = buf[n - 1 - i];
-    out.append(digits, static_cast<size_t>(n));
+    while (n > 0) *w++ = buf[--n];
+    return w;
 }
 
 }  // namespace
 
 void AppendDateTime(std::string& out, TDateTime value, const platform::TimeFormat& format) {
-    DateParts d = DecodeDate(value);
-    AppendDigits(out, d.day, 2);
-    out += '/';
-    AppendDigits(out, d.month, 2);
-    out += '/';
-    AppendDigits(out, d.year, 4);
-    TimeParts t = DecodeTime(value);
-    if (t.hour == 0 && t.minute == 0 && t.second == 0) return;
+    DateParts d;
+    TimeParts t;
+    DecodeDateTime(value, d, t);
+    // Digits and separators go out in one append; the markers are the locale's own texts.
+    char buf[48];
+    char* w = PutDigits(buf, d.day, 2);
+    *w++ = '/';
+    w = PutDigits(w, d.month, 2);
+    *w++ = '/';
+    w = PutDigits(w, d.year, 4);
+    if (t.hour == 0 && t.minute == 0 && t.second == 0) {
+        out.append(buf, static_cast<size_t>(w - buf));
+        return;
+    }
     int hour = t.hour;
     const std::string* marker = nullptr;
     if (format.twelveHour) {
         marker = hour < 12 ? &format.amMarker : &format.pmMarker;
         hour = hour % 12 == 0 ? 12 : hour % 12;
     }
-    out += ' ';
+    *w++ = ' ';
     if (marker && format.markerFirst) {
+        out.append(buf, static_cast<size_t>(w - buf));
         out += *marker;
-        out += ' ';
+        w = buf;
+        *w++ = ' ';
     }
-    AppendDigits(out, hour, format.hourLeadingZero ? 2 : 1);
-    out += ':';
-    AppendDigits(out, t.minute, 2);
-    out += ':';
-    AppendDigits(out, t.second, 2);
+    w = PutDigits(w, hour, format.hourLeadingZero ? 2 : 1);
+    *w++ = ':';
+    w = PutDigits(w, t.minute, 2);
+    *w++ = ':';
+    w = PutDigits(w, t.second, 2);
+    out.append(buf, static_cast<size_t>(w - buf));
     if (marker && !format.markerFirst) {
         out += ' ';
         out += *marker;

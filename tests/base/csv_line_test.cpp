@@ -36,6 +36,13 @@ TEST(SplitCsvLine, SplitsFieldsAsTheGridAndProgrammeFilesNeed) {
         SplitCsvLine(c.line, out);
         EXPECT_EQ(out, c.fields);
     }
+    // One list line after line, as the grid's reader keeps it: nothing of a longer line before
+    // stays behind.
+    Fields reused;
+    for (const Case& c : {cases[std::size(cases) - 1], cases[0], cases[1], cases[0]}) {
+        SplitCsvLine(c.line, reused);
+        EXPECT_EQ(reused, c.fields) << c.line;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <random>
+
 #include "base/error.h"
 
 namespace kestrel {
@@ -73,6 +77,75 @@ TEST(DateTime, TimeOfDayNearMidnightStaysOnItsDay) {
     EXPECT_EQ(DecodeDate(almostNext).day, 7);
     EXPECT_EQ(DecodeTime(almostNext).hour, 0);
     EXPECT_EQ(DateOf(almostNext), EncodeDate(2005, 1, 7));
+}
+
+// What decoding must give: the product with the milliseconds of a day rounded half away from
+// zero, split by floor division, the date by a different calendar algorithm.
+struct Reference {
+    DateParts date;
+    TimeParts time;
+    long long days = 0;
+};
+
+Reference Decoded(TDateTime value) {
+    volatile double product = value * 86400000.0;
+    const long long total = std::llround(product);
+    long long days = total / 86400000;
+    if (total % 86400000 < 0) --days;
+    const long long ms = total - days * 86400000;
+    Reference r;
+    r.days = days;
+    r.time = {static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
+              static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000)};
+    // Days from 1970-01-01 to a civil date (proleptic Gregorian), from the day number.
+    const long long z = days - 25569 + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    if (year >= 1) r.date = {static_cast<int>(year), month, day};
+    return r;
+}
+
+// The decoders avoid the library's rounding and 64-bit division (slow in the 32-bit build): over
+// ties, day ends, both signs, the calendar's ends and random values they agree with the plain
+// definition.
+TEST(DateTime, DecodingRoundsTheProductToTheMillisecondAndCountsWholeDays) {
+    std::vector<TDateTime> values = {0.0,     -0.0,          1e-10,         -1e-10,    0.5,
+                                     -0.5,    2958465.99999, 2958466.0,     2958466.5, -693593.0,
+                                     -693594, 46376.999999,  46376.9999999, 1e7,       5e9,
+                                     -5e9,    4.5e10,        -4.5e10};
+    for (long long j = -3000; j < 3000; ++j) {
+        values.push_back(static_cast<double>(2 * j + 1) / 2048);  // a tie: x.5 milliseconds
+        values.push_back(46376 + static_cast<double>(2 * j + 1) / 2048);
+    }
+    std::mt19937_64 random(20261220);
+    std::uniform_real_distribution<double> any(-700000.0, 3000000.0), day(0.0, 1.0);
+    for (int i = 0; i < 200000; ++i) values.push_back(any(random));
+    for (int i = 0; i < 20000; ++i) values.push_back(46376 + day(random));
+    for (const TDateTime v : values) {
+        const Reference want = Decoded(v);
+        const DateParts date = DecodeDate(v);
+        const TimeParts time = DecodeTime(v);
+        DateParts both;
+        TimeParts bothTime;
+        DecodeDateTime(v, both, bothTime);
+        ASSERT_EQ(std::make_tuple(date.year, date.month, date.day),
+                  std::make_tuple(want.date.year, want.date.month, want.date.day))
+            << std::hexfloat << v;
+        ASSERT_EQ(
+            std::make_tuple(time.hour, time.minute, time.second, time.msec),
+            std::make_tuple(want.time.hour, want.time.minute, want.time.second, want.time.msec))
+            << std::hexfloat << v;
+        ASSERT_EQ(std::make_tuple(both.year, both.month, both.day, bothTime.hour, bothTime.msec),
+                  std::make_tuple(date.year, date.month, date.day, time.hour, time.msec));
+        ASSERT_EQ(DateOf(v), static_cast<TDateTime>(want.days)) << std::hexfloat << v;
+        ASSERT_EQ(DayOfWeek(v), static_cast<int>(((want.days + 6) % 7 + 7) % 7) + 1);
+    }
 }
 
 TEST(DateTime, Formats) {

@@ -10,6 +10,7 @@
 #include "platform/services.h"
 #include "support/fake_locale.h"
 #include "support/recording_file_system.h"
+#include "table/programme_format.h"
 #include "table/programme_table.h"
 
 namespace kestrel {
@@ -110,6 +111,51 @@ TEST_F(ProgrammeFileTest, ReadsTheFixtureBack) {
         EXPECT_TRUE(t.IsNull("flag"));
         EXPECT_TRUE(t.IsNull("Filler"));
     }
+}
+
+// The marked bytes are found many at a time: each is escaped wherever it stands in a long text,
+// next to another or at either end, and the text between is copied as it is.
+TEST(ProgrammeFormat, TextValuesEscapeEachMarkedByteWhereverItStands) {
+    const auto escaped = [](std::string_view text) {
+        std::string out = "\"";
+        for (char c : text) {
+            switch (c) {
+                case '%':
+                    out += "%%";
+                    break;
+                case '\r':
+                    out += "%c";
+                    break;
+                case '\n':
+                    out += "%n";
+                    break;
+                case '\0':
+                    out += "%0";
+                    break;
+                case '"':
+                    out += "\"\"";
+                    break;
+                default:
+                    out += c;
+            }
+        }
+        return out + "\"";
+    };
+    const std::string plain = "番組表ソ十能 abcdefghijklmnopqrstuvwxyz0123456789";  // 47 bytes
+    for (const char marked : {'%', '\r', '\n', '\0', '"'}) {
+        for (size_t at = 0; at <= plain.size(); ++at) {
+            for (const size_t run : {1u, 2u}) {
+                std::string text = plain;
+                text.insert(at, run, marked);
+                std::string out = "x";
+                AppendTextValue(out, text);
+                ASSERT_EQ(out, "x" + escaped(text)) << int(marked) << " at " << at;
+            }
+        }
+    }
+    std::string out;
+    AppendTextValue(out, "");
+    EXPECT_EQ(out, "\"\"");
 }
 
 TEST_F(ProgrammeFileTest, EmptyTableWritesTheLabelLineOnly) {
