@@ -93,37 +93,12 @@ void BM_Tokenize(benchmark::State& state) {
 }
 BENCHMARK(BM_Tokenize)->Apply(Repeated);
 
-// Pages and the grid file in memory, each read or written as a file would be: a copy into the
-// caller's buffer, a copy out of it. What is timed is the parse, not a disk.
-class PageFs : public testing::MemoryFileSystem {
-  public:
-    PageFs() { everyFolderExists = true; }
-    std::string grid;  // the kept grid file's content
-
-    std::unique_ptr<platform::ScratchFile> createScratch(const std::string&) override {
-        class Scratch : public platform::ScratchFile {
-          public:
-            explicit Scratch(std::string& content) : content_(content) {}
-            bool rewrite(std::string_view data) override {
-                content_.assign(data);
-                return true;
-            }
-            bool readAll(std::string& data) override {
-                data.assign(content_);
-                return true;
-            }
-
-          private:
-            std::string& content_;
-        };
-        return std::make_unique<Scratch>(grid);
-    }
-};
-
-// As the parse stage calls it: one writer and one kept grid file for all pages; read the page,
-// tokenize, lay out, write the grid file, pumping.
+// As the parse stage calls it: one writer for all pages; read the page (a copy out of memory,
+// where the stage takes it from its read-ahead), tokenize, lay out, make the grid file's text,
+// pumping. The stage writes no grid file: the text goes to its reader in memory.
 void BM_WriteGridFile(benchmark::State& state) {
-    PageFs fs;
+    testing::MemoryFileSystem fs;
+    fs.everyFolderExists = true;
     platform::ScopedServices scope({.fs = &fs});
     std::vector<std::string> paths;
     for (const testing::DemoPage& page : Pages()) {
@@ -131,15 +106,18 @@ void BM_WriteGridFile(benchmark::State& state) {
         fs.files[paths.back()] = page.bytes;
     }
     GridFileWriter writer;
-    OpenGridFile grid("C:\\Temp\\kestrel.csv");
     int64_t rows = 0;
+    size_t gridBytes = 0;
     for (auto _ : state) {
-        for (const std::string& path : paths) rows += writer.Write(path, grid);
+        for (const std::string& path : paths) {
+            rows += writer.Lay(path, [&](std::string& data) { return fs.readFile(path, data); });
+            gridBytes += writer.Text().size();
+        }
     }
+    const double pages = static_cast<double>(state.iterations() * paths.size());
     state.SetBytesProcessed(state.iterations() * TotalBytes());
-    state.counters["rows_per_page"] =
-        static_cast<double>(rows) / static_cast<double>(state.iterations() * paths.size());
-    state.counters["grid_bytes_per_page"] = static_cast<double>(fs.grid.size());
+    state.counters["rows_per_page"] = static_cast<double>(rows) / pages;
+    state.counters["grid_bytes_per_page"] = static_cast<double>(gridBytes) / pages;
 }
 BENCHMARK(BM_WriteGridFile)->Apply(Repeated);
 

@@ -46,17 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GridFileWriter writer;
     fs.files[page] = bytes;
     fs.files.erase(gridPath);
-    std::string kept;
-    {
-        OpenGridFile grid(gridPath);
-        Check(writer.Write(page, grid) == want.rows);
-        Check(grid.isOpen() == (want.rows > 0));
-        if (want.rows > 0) {
-            Check(grid.read(kept));
-            Check(kept == want.text);
-        }
-    }
-    Check(fs.files.count(gridPath) == 0);  // gone with the kept file
+    const int rows = writer.Lay(page, [&](std::string& data) { return fs.readFile(page, data); });
+    Check(rows == want.rows);
+    Check(fs.files.count(gridPath) == 0);  // no file: the text stays in memory
+    const std::string kept = writer.Text();
+    Check(kept == (want.rows > 0 ? want.text : std::string()));
     if (want.rows == 0) return 0;
 
     reference::Grid grid;

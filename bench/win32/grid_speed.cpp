@@ -94,14 +94,15 @@ int main() {
         fs.files[paths.back()] = p.bytes;
     }
     kestrel::GridFileWriter writer;
-    kestrel::OpenGridFile grid("C:\\Temp\\kestrel.csv");
 
     std::vector<Figures> all;
     all.push_back(Measure("memchr split", mb, [&] { return Split(pages); }));
     all.push_back(Measure("tokenizer", mb, [&] { return Tokenize(pages); }));
     all.push_back(Measure("WriteGridFile", mb, [&] {
         size_t rows = 0;
-        for (const std::string& path : paths) rows += writer.Write(path, grid);
+        for (const std::string& path : paths) {
+            rows += writer.Lay(path, [&](std::string& data) { return fs.readFile(path, data); });
+        }
         return rows;
     }));
     std::printf("%zu pages, %.2f MB\n%-16s %8s %8s %8s\n", pages.size(), mb, "MB/s", "median",

@@ -62,23 +62,6 @@ void AppendGridLine(std::string& out, const ListingGrid& grid, long long row) {
 }
 }  // namespace
 
-OpenGridFile::~OpenGridFile() {
-    file_.reset();
-    platform::Fs().removeFile(path_);  // also one an earlier run left
-}
-
-bool OpenGridFile::open() {
-    if (!file_) file_ = platform::Fs().createScratch(path_);
-    return file_ != nullptr;
-}
-
-bool OpenGridFile::rewrite(std::string_view text) { return file_ && file_->rewrite(text); }
-
-bool OpenGridFile::read(std::string& text) {
-    text.clear();
-    return file_ && file_->readAll(text);
-}
-
 // The grid as the file's text, into file_.
 void GridFileWriter::layOutFile() {
     file_.clear();
@@ -109,6 +92,7 @@ void GridFileWriter::layOut(std::string_view bytes) {
 template <typename Read, typename Output>
 int GridFileWriter::write(const std::string& pagePath, Read&& read, Output&& output) {
     grid_.Clear();
+    file_.clear();
     try {
         if (!read()) throw KestrelError(FileErrorText(FileAction::Open, pagePath));
         layOut(page_);
@@ -138,22 +122,10 @@ int GridFileWriter::Write(const std::string& PagePath, const std::string& GridPa
         });
 }
 
-void GridFileWriter::writeKept(OpenGridFile& grid) {
-    if (!grid.open()) return;
-    layOutFile();
-    if (!grid.rewrite(file_)) throw KestrelError(FileErrorText(FileAction::Write, grid.path()));
-}
-
-int GridFileWriter::Write(const std::string& PagePath, OpenGridFile& Grid) {
+int GridFileWriter::Lay(const std::string& PagePath,
+                        const std::function<bool(std::string&)>& read) {
     return write(
-        PagePath, [&] { return platform::Fs().readFile(PagePath, page_); },
-        [&] { writeKept(Grid); });
-}
-
-int GridFileWriter::Write(const std::string& PagePath,
-                          const std::function<bool(std::string&)>& read, OpenGridFile& Grid) {
-    return write(
-        PagePath, [&] { return read(page_); }, [&] { writeKept(Grid); });
+        PagePath, [&] { return read(page_); }, [&] { layOutFile(); });
 }
 
 int WriteGridFile(const std::string& PagePath, const std::string& GridPath) {

@@ -30,8 +30,7 @@ class ParseStage {
           mas_(run.kbmMemTableMas()),
           sub_(run.kbmMemTableSub()),
           temp_(platform::GetTempFolder()),
-          cache_(state_.DataDir + "\\Cache\\"),
-          grid_(temp_ + kGridFileName) {
+          cache_(state_.DataDir + "\\Cache\\") {
         // Years are inferred against the window this run downloaded, not one computed anew
         // after midnight.
         windowStart_ = state_.WindowStart;
@@ -60,6 +59,8 @@ class ParseStage {
             area(areas[a].name, pages, firstPage[a], firstPage[a + 1]);
             platform::Ui().pump();
         }
+        // No grid file is written any more; one that an earlier version left goes.
+        platform::Fs().removeFile(temp_ + kGridFileName);
     }
 
   private:
@@ -110,18 +111,18 @@ class ParseStage {
 
     // Whatever goes wrong with one page (a bad value, a page too big for memory, a file that
     // cannot be read) costs that page, not the run: the records read so far stay.
-    // The grid file stays open from page to page and goes when the stage ends: creating, opening
-    // and deleting it for every page would cost more than all the rest (under Wine a round trip
-    // to the server each).
+    // The grid file's text goes from the writer to the reader in memory: writing, truncating
+    // and reading a file for every page would cost more than all the rest (under Wine a round
+    // trip to the server each).
     void page(PageReadAhead& pages, size_t index) {
         const std::string& path = pages.path(index);
         const std::string name = ExtractFileName(path);
         const auto read = [&](std::string& data) { return pages.take(index, data); };
         try {
-            if (gridWriter_.Write(path, read, grid_) > 0 && grid_.read(gridText_)) {
+            if (gridWriter_.Lay(path, read) > 0) {
                 const PageDateSlot when = DecodePageName(name, windowStart_);
                 channels_.clear();
-                ConvertGridText(gridText_, when.SlotHour, when.PageDate, channels_, mas_);
+                ConvertGridText(gridWriter_.Text(), when.SlotHour, when.PageDate, channels_, mas_);
             }
         } catch (const std::exception& e) {
             if (mas_.Active()) mas_.CancelRecord();  // a record left half-written
@@ -138,8 +139,6 @@ class ParseStage {
     TDateTime windowStart_ = 0;
     std::vector<std::string> channels_;
     GridFileWriter gridWriter_;  // its grid and buffers serve every page
-    OpenGridFile grid_;
-    std::string gridText_;
 };
 
 }  // namespace

@@ -41,17 +41,6 @@ class WholeFileWriter : public FileWriter {
     std::string data_;
 };
 
-class PathScratchFile : public ScratchFile {
-  public:
-    PathScratchFile(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
-    bool rewrite(std::string_view data) override { return fs_.writeFile(path_, std::string(data)); }
-    bool readAll(std::string& data) override { return fs_.readFile(path_, data); }
-
-  private:
-    FileSystem& fs_;
-    std::string path_;
-};
-
 }  // namespace
 
 std::unique_ptr<FileReader> FileSystem::openReader(const std::string& path) {
@@ -69,12 +58,6 @@ std::unique_ptr<FileWriter> FileSystem::createDurableWriter(const std::string& p
 std::unique_ptr<FileWriter> FileSystem::createWriter(const std::string& path) {
     if (!writeFile(path, std::string())) return nullptr;
     return std::make_unique<WholeFileWriter>(*this, path, false);
-}
-
-// By path, for file systems that keep no handles (the tests' in-memory one).
-std::unique_ptr<ScratchFile> FileSystem::createScratch(const std::string& path) {
-    if (!writeFile(path, std::string())) return nullptr;
-    return std::make_unique<PathScratchFile>(*this, path);
 }
 
 }  // namespace kestrel::platform

@@ -50,19 +50,6 @@ class FileWriter {
     virtual bool finish() = 0;
 };
 
-// A file kept open to be written and read again and again, for a work file that changes many
-// times in a run: opening, creating and deleting a file cost far more than writing a few KB
-// (under Wine each is a round trip to the server, and a new name is looked up in its folder).
-class ScratchFile {
-  public:
-    virtual ~ScratchFile() = default;
-    // The file's content becomes data: written from its start and cut after it. False when a
-    // write fails.
-    virtual bool rewrite(std::string_view data) = 0;
-    // The file's whole content into data; false when reading fails.
-    virtual bool readAll(std::string& data) = 0;
-};
-
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -91,9 +78,6 @@ class FileSystem {
     // The same for a file that may be lost with the system (a page that can be fetched again):
     // finish() closes it without waiting for the disk.
     virtual std::unique_ptr<FileWriter> createWriter(const std::string& path);
-    // Creates the file, or empties it when it exists, and keeps it open for writing and reading
-    // until the ScratchFile is destroyed; nullptr when it cannot be created.
-    virtual std::unique_ptr<ScratchFile> createScratch(const std::string& path);
 };
 
 }  // namespace kestrel::platform

@@ -371,84 +371,35 @@ const char* const kStatePages[] = {
     "<table><tr><td><b>【文字】</b><img src=/moji.gif><img src=/sai.gif></td></tr></table>",
 };
 
-TEST(GridFileWriter, NothingOfOnePageReachesTheNext) {
+// The parse stage's way: the grid file's text without a file, the same as WriteGridFile
+// writes, page after page, whatever state the page before left; a page without rows gives
+// no text and goes from the cache; a page that cannot be read is an error.
+TEST(GridFileWriter, LaysOutTheGridFilesTextWithoutAFile) {
     for (const char* first : kStatePages) {
         for (const char* second : kStatePages) {
             SCOPED_TRACE(std::string(first) + " | " + second);
             const Outcome fresh = Write(second);
             FakePlatform p;
             GridFileWriter writer;
-            p.fs.files[kPage] = first;
-            writer.Write(kPage, kGrid);
-            p.fs.files.erase(kGrid);
-            p.fs.files[kPage] = second;
-            EXPECT_EQ(writer.Write(kPage, kGrid), fresh.rows);
-            EXPECT_EQ(p.fs.files.count(kGrid) ? std::optional(p.fs.files[kGrid]) : std::nullopt,
-                      fresh.grid);
+            for (const char* page : {first, second}) {
+                p.fs.files[kPage] = page;
+                writer.Lay(kPage, [&](std::string& data) { return p.fs.readFile(kPage, data); });
+            }
+            EXPECT_EQ(writer.Text(), fresh.grid.value_or(""));
+            EXPECT_EQ(p.fs.fileExists(kPage), fresh.rows > 0);
+            EXPECT_FALSE(p.fs.fileExists(kGrid));
         }
     }
-}
-
-// Counts the kept grid files it makes.
-class CountingFs : public testing::MemoryFileSystem {
-  public:
-    CountingFs() { everyFolderExists = true; }
-    int scratchFiles = 0;
-    std::unique_ptr<platform::ScratchFile> createScratch(const std::string& path) override {
-        ++scratchFiles;
-        return MemoryFileSystem::createScratch(path);
-    }
-};
-
-TEST(OpenGridFile, IsMadeAtTheFirstPageWithRowsRewrittenForEachAndGoneAtTheEnd) {
-    CountingFs fs;
-    platform::ScopedServices scope({.fs = &fs});
+    FakePlatform p;
     GridFileWriter writer;
-    fs.files[kGrid] = "left by an earlier run";
-    {
-        OpenGridFile grid(kGrid);
-        std::string text;
-        fs.files[kPage] = "no rows";
-        EXPECT_EQ(writer.Write(kPage, grid), 0);
-        EXPECT_FALSE(grid.isOpen());
-        EXPECT_FALSE(grid.read(text));
-        for (const char* cell : {"first page", "2nd"}) {
-            fs.files[kPage] = std::string("<table><tr><td>") + cell + "</td></tr></table>";
-            EXPECT_EQ(writer.Write(kPage, grid), 1);
-            ASSERT_TRUE(grid.read(text));
-            EXPECT_EQ(text, FileOf({std::string(cell) + " ,", ""}));
-            EXPECT_EQ(fs.files[kGrid], text);
-        }
-        EXPECT_EQ(fs.scratchFiles, 1);
+    p.fs.files[kPage] = "<table><tr><td>a</td></tr></table>";
+    try {
+        writer.Lay(kPage, [](std::string&) { return false; });
+        ADD_FAILURE() << "no error";
+    } catch (const KestrelError& e) {
+        EXPECT_EQ(e.what(), FileErrorText(FileAction::Open, kPage));
     }
-    EXPECT_FALSE(fs.fileExists(kGrid));
-}
-
-TEST(OpenGridFile, Failures) {
-    CountingFs fs;
-    platform::ScopedServices scope({.fs = &fs});
-    GridFileWriter writer;
-    fs.files[kPage] = "<table><tr><td>a</td></tr></table>";
-    {
-        SCOPED_TRACE(
-            "cannot be made: no file, no error, the rows count, the next page tries again");
-        OpenGridFile grid(kGrid);
-        fs.unwritable.insert(kGrid);
-        EXPECT_EQ(writer.Write(kPage, grid), 1);
-        EXPECT_EQ(writer.Write(kPage, grid), 1);
-        EXPECT_FALSE(grid.isOpen());
-        EXPECT_EQ(fs.scratchFiles, 2);
-        fs.unwritable.clear();
-        EXPECT_EQ(writer.Write(kPage, grid), 1);
-        EXPECT_TRUE(grid.isOpen());
-    }
-    {
-        SCOPED_TRACE("a write error: an error, and the page stays");
-        OpenGridFile grid(kGrid);
-        fs.writesBeforeFailure = 1;  // making it succeeds, writing the grid fails
-        EXPECT_THROW(writer.Write(kPage, grid), KestrelError);
-        EXPECT_TRUE(fs.fileExists(kPage));
-    }
+    EXPECT_EQ(writer.Text(), "");
 }
 
 }  // namespace

@@ -196,9 +196,6 @@ class RealFs : public platform::FileSystem {
     std::unique_ptr<platform::FileWriter> createWriter(const std::string& p) override {
         return real_.createWriter(p);
     }
-    std::unique_ptr<platform::ScratchFile> createScratch(const std::string& p) override {
-        return real_.createScratch(p);
-    }
 
   private:
     platform::FileSystem& real_ = *platform::DefaultServices().fs;
@@ -253,15 +250,17 @@ TEST_F(ParseStageTest, AnyErrorOfOnePageCostsThatPageOnly) {
     }
 }
 
-// Counts what happens to the grid file; `unwritable` makes creating it fail.
+// Counts what happens to the grid file.
 class GridFileWatch : public RealFs {
   public:
-    bool unwritable = false;
-    int made = 0, removed = 0;
-    std::unique_ptr<platform::ScratchFile> createScratch(const std::string& p) override {
-        if (!IsGrid(p)) return RealFs::createScratch(p);
-        ++made;
-        return unwritable ? nullptr : RealFs::createScratch(p);
+    int written = 0, removed = 0;
+    bool writeFile(const std::string& p, const std::string& d) override {
+        if (IsGrid(p)) ++written;
+        return RealFs::writeFile(p, d);
+    }
+    std::unique_ptr<platform::FileWriter> createWriter(const std::string& p) override {
+        if (IsGrid(p)) ++written;
+        return RealFs::createWriter(p);
     }
     bool removeFile(const std::string& p) override {
         if (IsGrid(p)) ++removed;
@@ -272,33 +271,26 @@ class GridFileWatch : public RealFs {
     static bool IsGrid(const std::string& p) { return ExtractFileName(p) == "kestrel.csv"; }
 };
 
-// Made once for the stage, not for every page, and gone when the stage ends; when it cannot be
-// made, pages give no records and no message, as a grid file that cannot be opened.
-TEST_F(ParseStageTest, TheGridFileIsMadeOnceForTheStageAndGoneAtItsEnd) {
+// The grid goes from page to records in memory: no grid file is written, and one an earlier
+// version left is gone when the stage ends.
+TEST_F(ParseStageTest, WritesNoGridFileAndRemovesOneLeftBefore) {
     clock.value = EncodeDate(2005, 1, 6) + EncodeTime(9, 0);
-    for (const bool unwritable : {false, true}) {
-        SCOPED_TRACE(unwritable);
-        std::filesystem::remove_all(root + "/data");
-        form.State().FetchedPages.clear();
-        AddPage("tokyo", "kestrel010504tb.htm");
-        AddPage("tokyo", "kestrel010604tb.htm");
-        AddPage("chiba", "kestrel010604tb.htm");
-        WriteFile(root + "/tmp/kestrel.csv", "left by an earlier run");
-        GridFileWatch fs;
-        fs.unwritable = unwritable;
-        {
-            platform::ScopedServices withFs({.fs = &fs});
-            ParseListings(form.Run());
-        }
-        EXPECT_EQ(fs.made, unwritable ? 3 : 1);  // one attempt for each page while it fails
-        EXPECT_EQ(fs.removed, 1);
-        EXPECT_FALSE(Exists(root + "/tmp/kestrel.csv"));
-        EXPECT_EQ(AreaRecords("tokyo").empty(), unwritable);
-        EXPECT_EQ(AreaRecords("chiba").empty(), unwritable);
-        EXPECT_TRUE(Has(AreaRecords("tokyo"),
-                        "ＮＨＫ総合|2005-01-06 04:00:00|2005-01-06 04:30:00|"
-                        "ＮＨＫニュース【ニュース】") != unwritable);
+    AddPage("tokyo", "kestrel010504tb.htm");
+    AddPage("tokyo", "kestrel010604tb.htm");
+    AddPage("chiba", "kestrel010604tb.htm");
+    WriteFile(root + "/tmp/kestrel.csv", "left by an earlier run");
+    GridFileWatch fs;
+    {
+        platform::ScopedServices withFs({.fs = &fs});
+        ParseListings(form.Run());
     }
+    EXPECT_EQ(fs.written, 0);
+    EXPECT_EQ(fs.removed, 1);
+    EXPECT_FALSE(Exists(root + "/tmp/kestrel.csv"));
+    EXPECT_TRUE(
+        Has(AreaRecords("tokyo"),
+            "ＮＨＫ総合|2005-01-06 04:00:00|2005-01-06 04:30:00|ＮＨＫニュース【ニュース】"));
+    EXPECT_FALSE(AreaRecords("chiba").empty());
     EXPECT_EQ(ReadFile(root + "/olm.log").find("ERROR"), std::string::npos);
 }
 

@@ -62,34 +62,11 @@ TEST_F(PosixFileStreamTest, WritesInPiecesAndReadsBackInPieces) {
     }
 }
 
-// A kept file: created empty over an old one, rewritten longer and shorter, read back whole, and
-// seen the same through its path while open.
-TEST_F(PosixFileStreamTest, AScratchFileIsRewrittenAndReadBackWhileOpen) {
-    const std::string path = dir_ + "\\番組表.csv";
-    ASSERT_TRUE(fs_.writeFile(path, "old content"));
-    auto file = fs_.createScratch(path);
-    ASSERT_NE(file, nullptr);
-    std::string data = "x";
-    ASSERT_TRUE(file->readAll(data));
-    EXPECT_EQ(data, "");
-    const std::vector<std::string> texts = {"a,b,\r\n", std::string(100000, 'y'), "short\r\n", ""};
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text.size());
-        ASSERT_TRUE(file->rewrite(text));
-        ASSERT_TRUE(file->readAll(data));
-        EXPECT_EQ(data, text);
-        std::string byPath;
-        ASSERT_TRUE(fs_.readFile(path, byPath));
-        EXPECT_EQ(byPath, text);
-    }
-}
-
 TEST_F(PosixFileStreamTest, MissingFilesAndFoldersGiveNoStream) {
     EXPECT_EQ(fs_.openReader(dir_ + "\\missing.csv"), nullptr);
     EXPECT_EQ(fs_.openReader(dir_), nullptr);  // a folder
     EXPECT_EQ(fs_.createDurableWriter(dir_ + "\\no\\such.csv"), nullptr);
     EXPECT_EQ(fs_.createWriter(dir_ + "\\no\\such.csv"), nullptr);
-    EXPECT_EQ(fs_.createScratch(dir_ + "\\no\\such.csv"), nullptr);
 }
 
 }  // namespace

@@ -127,31 +127,19 @@ TEST_F(Win32FileSystemTest, StreamsFilesInPieces) {
     EXPECT_FALSE(fs_.createWriter(at("no folder\\x.csv")));
 }
 
-// A kept file: created empty over an old one, rewritten longer and shorter (its end is moved only
-// when it shrinks), read back whole, and seen the same through its path while open. A file
-// larger than the first read is read whole too.
-TEST_F(Win32FileSystemTest, AScratchFileIsRewrittenAndReadBackWhileOpen) {
+// Written over an old file and read back whole, whatever the size: one read for the size the
+// file has, more for a file larger than the first read.
+TEST_F(Win32FileSystemTest, AFileIsReadBackWholeWhateverItsSize) {
     const std::string path = at("番組表.csv");
     ASSERT_TRUE(fs_.writeFile(path, "old content"));
-    auto file = fs_.createScratch(path);
-    ASSERT_NE(file, nullptr);
-    std::string data = "x";
-    ASSERT_TRUE(file->readAll(data));
-    EXPECT_EQ(data, "");
-    const std::vector<std::string> texts = {"a,b,\r\n", std::string(200000, 'y'), "short\r\n",
-                                            "longer text\r\n", ""};
+    const std::vector<std::string> texts = {"a,b,\r\n", std::string(200000, 'y'), "short\r\n", ""};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.size());
-        ASSERT_TRUE(file->rewrite(text));
-        ASSERT_TRUE(file->readAll(data));
+        ASSERT_TRUE(fs_.writeFile(path, text));
+        std::string data = "x";
+        ASSERT_TRUE(fs_.readFile(path, data));
         EXPECT_EQ(data, text);
-        std::string byPath;
-        ASSERT_TRUE(fs_.readFile(path, byPath));
-        EXPECT_EQ(byPath, text);
     }
-    file.reset();
-    EXPECT_TRUE(fs_.removeFile(path));  // closed with the object
-    EXPECT_EQ(fs_.createScratch(at("no folder\\x.csv")), nullptr);
 }
 
 TEST_F(Win32FileSystemTest, FoldersAreCreatedOneLevelAtATime) {

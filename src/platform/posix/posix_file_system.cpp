@@ -109,23 +109,6 @@ class FdWriter : public FileWriter {
     bool ok_ = true;
 };
 
-class FdScratchFile : public ScratchFile {
-  public:
-    explicit FdScratchFile(int fd) : fd_(fd) {}
-    ~FdScratchFile() override { ::close(fd_); }
-    bool rewrite(std::string_view data) override {
-        return ::lseek(fd_, 0, SEEK_SET) == 0 && WriteAll(fd_, data) &&
-               ::ftruncate(fd_, static_cast<off_t>(data.size())) == 0;
-    }
-    bool readAll(std::string& data) override {
-        data.clear();
-        return ::lseek(fd_, 0, SEEK_SET) == 0 && ReadToEnd(fd_, data);
-    }
-
-  private:
-    int fd_;
-};
-
 std::unique_ptr<FileWriter> CreateWriter(const std::string& path, bool durable) {
     int fd = ::open(ToPosixPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return nullptr;
@@ -233,12 +216,6 @@ std::unique_ptr<FileWriter> PosixFileSystem::createDurableWriter(const std::stri
 
 std::unique_ptr<FileWriter> PosixFileSystem::createWriter(const std::string& path) {
     return CreateWriter(path, false);
-}
-
-std::unique_ptr<ScratchFile> PosixFileSystem::createScratch(const std::string& path) {
-    int fd = ::open(ToPosixPath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    return std::make_unique<FdScratchFile>(fd);
 }
 
 }  // namespace kestrel::platform

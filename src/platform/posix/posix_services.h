@@ -27,7 +27,6 @@ class PosixFileSystem : public FileSystem {
     std::unique_ptr<FileReader> openReader(const std::string& path) override;
     std::unique_ptr<FileWriter> createDurableWriter(const std::string& path) override;
     std::unique_ptr<FileWriter> createWriter(const std::string& path) override;
-    std::unique_ptr<ScratchFile> createScratch(const std::string& path) override;
 };
 
 class PosixClock : public Clock {

@@ -96,11 +96,6 @@ class Win32FileWriter : public FileWriter {
     bool ok_ = true;
 };
 
-bool Rewind(HANDLE h) {
-    LARGE_INTEGER zero = {};
-    return SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) != 0;
-}
-
 // The handle's file from its start into data: one ReadFile for a file that keeps its size (a
 // short read is the end of the file).
 bool ReadToEnd(HANDLE h, std::string& data) {
@@ -123,33 +118,6 @@ bool ReadToEnd(HANDLE h, std::string& data) {
         want = 65536;
     }
 }
-
-// Reads and writes go to the open handle: no round trip to open or create the file again. The
-// end is set only when the file shrinks (under Wine that is a round trip to the server).
-class Win32ScratchFile : public ScratchFile {
-  public:
-    explicit Win32ScratchFile(HANDLE h) : file_(h) {}
-    bool rewrite(std::string_view data) override {
-        if (!Rewind(file_.get()) || !WriteAll(file_.get(), data)) {
-            size_ = SIZE_MAX;  // unknown now
-            return false;
-        }
-        if (data.size() < size_ && !SetEndOfFile(file_.get())) {
-            size_ = SIZE_MAX;
-            return false;
-        }
-        size_ = data.size();
-        return true;
-    }
-    bool readAll(std::string& data) override {
-        if (!Rewind(file_.get())) return false;
-        return ReadToEnd(file_.get(), data);
-    }
-
-  private:
-    FileHandle file_;
-    size_t size_ = 0;  // the file's size, as created empty
-};
 
 std::unique_ptr<FileWriter> CreateWriter(const std::string& path, bool durable) {
     HANDLE h = OpenForWrite(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
@@ -251,12 +219,6 @@ std::unique_ptr<FileWriter> Win32FileSystem::createDurableWriter(const std::stri
 
 std::unique_ptr<FileWriter> Win32FileSystem::createWriter(const std::string& path) {
     return CreateWriter(path, false);
-}
-
-std::unique_ptr<ScratchFile> Win32FileSystem::createScratch(const std::string& path) {
-    HANDLE h = OpenForWrite(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32ScratchFile>(h);
 }
 
 }  // namespace kestrel::platform

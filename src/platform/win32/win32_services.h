@@ -26,7 +26,6 @@ class Win32FileSystem : public FileSystem {
     std::unique_ptr<FileReader> openReader(const std::string& path) override;
     std::unique_ptr<FileWriter> createDurableWriter(const std::string& path) override;
     std::unique_ptr<FileWriter> createWriter(const std::string& path) override;
-    std::unique_ptr<ScratchFile> createScratch(const std::string& path) override;
 };
 
 class Win32Clock : public Clock {
