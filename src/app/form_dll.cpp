@@ -27,6 +27,7 @@ TFormDLL::~TFormDLL() { Application::instance().setExceptionHook(nullptr); }
 void TFormDLL::FormCreate() {
     Application::instance().setExceptionHook([this](const std::exception& e) { LogException(e); });
     state_.FetchedPages.clear();
+    state_.FetchedBytes.clear();
 }
 
 void TFormDLL::FormActivate() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "base/diagnostic_log.h"
 #include "platform/services.h"
@@ -150,6 +151,8 @@ void THTTPGet::FetchWithRetries(platform::HttpClient* client) {
 THTTPGet::TryEnd THTTPGet::FetchPage(platform::HttpClient* client) {
     TransferOk = false;
     ReceivedBytes = 0;
+    PageBytes.clear();
+    holding_ = true;
     writeFailed_ = false;
     tooLarge_ = false;
     TryEnd end;
@@ -226,6 +229,15 @@ bool THTTPGet::onData(const char* data, size_t size) {
     if (!writer_->write(std::string_view(data, size))) {
         writeFailed_ = true;
         return false;
+    }
+    if (holding_) {
+        try {
+            PageBytes.append(data, size);
+        } catch (const std::bad_alloc&) {
+            // The page is still in the cache; the parse stage reads it from there.
+            holding_ = false;
+            std::string().swap(PageBytes);
+        }
     }
     ReceivedBytes += size;
     return true;

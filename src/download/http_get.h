@@ -1,9 +1,9 @@
 // A download worker: a thread that fetches one listing page at a time into the page cache and
 // reports each page to the UI thread, parked on a condition variable in between.
 //
-// The page fields (PageUrl, PageFile, ReceivedBytes, TransferOk) belong to the UI thread while the
-// worker is parked or waits for OnPageDone, and to the worker while it fetches; Resume() and the
-// completion call hand them over, so they need no lock of their own.
+// The page fields (PageUrl, PageFile, PageBytes, ReceivedBytes, TransferOk) belong to the UI thread
+// while the worker is parked or waits for OnPageDone, and to the worker while it fetches; Resume()
+// and the completion call hand them over, so they need no lock of their own.
 #pragma once
 
 #include <atomic>
@@ -66,6 +66,7 @@ class THTTPGet : private platform::HttpTransfer {
     std::string ProxyPort;
     const int WorkerIndex;
     uint64_t ReceivedBytes = 0;           // body bytes written to PageFile
+    std::string PageBytes;                // those bytes, unless memory ran out for them
     bool TransferOk = false;              // the last try completed with a status below 400
     std::function<void(int)> OnPageDone;  // run on the UI thread while the worker waits
     bool Idle = true;                     // UI thread only
@@ -100,6 +101,7 @@ class THTTPGet : private platform::HttpTransfer {
     std::unique_ptr<platform::FileWriter> writer_;  // PageFile, while it is fetched
     bool writeFailed_ = false;
     bool tooLarge_ = false;
+    bool holding_ = true;  // PageBytes follows the file
     std::thread thread_;
     std::thread::id threadId_;
 };

@@ -32,7 +32,11 @@ void PageDone(RunContext& run, int workerIndex) {
     } else {
         if (day > windowEnd) windowEnd = day;
         state.FetchedPages.push_back(worker.PageFile);
+        if (worker.PageBytes.size() == worker.ReceivedBytes) {
+            state.FetchedBytes.keep(worker.PageFile, std::move(worker.PageBytes));
+        }
     }
+    worker.PageBytes.clear();
     worker.PageFile.clear();
     worker.PageUrl.clear();
     worker.Idle = true;

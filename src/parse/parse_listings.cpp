@@ -3,6 +3,8 @@
 
 #include "parse/parse_listings.h"
 
+#include <cstdint>
+
 #include "base/area_table.h"
 #include "base/error.h"
 #include "base/sjis.h"
@@ -41,22 +43,31 @@ class ParseStage {
     }
 
     // One read-ahead serves every area: its readers start once, and read the next area's first
-    // pages while the area before is finished.
+    // pages while the area before is finished. Pages whose bytes the download stage kept are
+    // not read at all.
     void run() {
         if (stopped()) return;  // stopped during the download: nothing to read ahead
+        struct Dropped {
+            RunState& state;
+            ~Dropped() { state.FetchedBytes.clear(); }  // whatever was not taken
+        } dropped{state_};
         std::vector<platform::DirEntry> areas;
         platform::Fs().listFolder(cache_, areas);
-        std::vector<std::string> paths;
+        std::vector<std::string> toRead;
         std::vector<size_t> firstPage;
         for (const platform::DirEntry& entry : areas) {
-            firstPage.push_back(paths.size());
-            for (std::string& path : fetchedPages(entry.name)) paths.push_back(std::move(path));
+            firstPage.push_back(pages_.size());
+            for (std::string& path : fetchedPages(entry.name)) {
+                const bool held = state_.FetchedBytes.holds(path);
+                pages_.push_back({path, held ? kHeld : toRead.size()});
+                if (!held) toRead.push_back(std::move(path));
+            }
         }
-        firstPage.push_back(paths.size());
-        PageReadAhead pages(std::move(paths));
+        firstPage.push_back(pages_.size());
+        PageReadAhead reader(std::move(toRead));
         for (size_t a = 0; a < areas.size(); ++a) {
             if (stopped()) break;
-            area(areas[a].name, pages, firstPage[a], firstPage[a + 1]);
+            area(areas[a].name, reader, firstPage[a], firstPage[a + 1]);
             platform::Ui().pump();
         }
         // No grid file is written any more; one that an earlier version left goes.
@@ -64,10 +75,17 @@ class ParseStage {
     }
 
   private:
+    static constexpr size_t kHeld = SIZE_MAX;
+    // A page of the stage: its bytes are held, or page `read` of the read-ahead.
+    struct StagePage {
+        std::string path;
+        size_t read;
+    };
+
     bool stopped() const { return state_.StopFlag || state_.SkipFlag; }
 
-    // The area's pages are pages[first, end).
-    void area(const std::string& code, PageReadAhead& pages, size_t first, size_t end) {
+    // The area's pages are pages_[first, end).
+    void area(const std::string& code, PageReadAhead& reader, size_t first, size_t end) {
         if (mas_.Active()) mas_.Close();
         const std::string workFile = temp_ + kParseWorkFileName;
         platform::Fs().removeFile(workFile);
@@ -78,7 +96,7 @@ class ParseStage {
 
         for (size_t i = first; i < end; ++i) {
             if (stopped()) break;
-            page(pages, i);
+            page(reader, pages_[i]);
             platform::Ui().pump();
         }
         if (mas_.Active()) mas_.Close();
@@ -114,10 +132,13 @@ class ParseStage {
     // The grid file's text goes from the writer to the reader in memory: writing, truncating
     // and reading a file for every page would cost more than all the rest (under Wine a round
     // trip to the server each).
-    void page(PageReadAhead& pages, size_t index) {
-        const std::string& path = pages.path(index);
+    void page(PageReadAhead& reader, const StagePage& page) {
+        const std::string& path = page.path;
         const std::string name = ExtractFileName(path);
-        const auto read = [&](std::string& data) { return pages.take(index, data); };
+        const auto read = [&](std::string& data) {
+            return page.read == kHeld ? state_.FetchedBytes.take(path, data)
+                                      : reader.take(page.read, data);
+        };
         try {
             if (gridWriter_.Lay(path, read) > 0) {
                 const PageDateSlot when = DecodePageName(name, windowStart_);
@@ -138,7 +159,8 @@ class ParseStage {
     const std::string cache_;
     TDateTime windowStart_ = 0;
     std::vector<std::string> channels_;
-    GridFileWriter gridWriter_;  // its grid and buffers serve every page
+    GridFileWriter gridWriter_;     // its grid and buffers serve every page
+    std::vector<StagePage> pages_;  // every area's, area after area
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/datetime.h"
+#include "run/held_pages.h"
 #include "run/host_config.h"
 #include "run/page_list.h"
 
@@ -21,7 +22,8 @@ struct RunState {
     bool SkipFlag = false;
     bool PauseFlag = false;
     std::string DataDir;
-    PageList FetchedPages;  // full cache paths, in completion order
+    PageList FetchedPages;   // full cache paths, in completion order
+    HeldPages FetchedBytes;  // the bytes of fetched pages, for the parse stage
     int DataSetCount = 0;
     std::string ProxyHost;
     std::string ProxyPort;

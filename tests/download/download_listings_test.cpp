@@ -383,6 +383,18 @@ TEST_F(DownloadListingsTest, CountsAPageOnlyWhenItsTransferCompletedBelow400With
         if (cases[s].fetched) fetched.push_back(cachePathOf("tokyo", 0, s));
     }
     EXPECT_EQ(form.State().FetchedPages, fetched);
+    // The parse stage is given the bytes of each counted page as the cache holds them, and no
+    // others.
+    for (int s = 0; s < 9; ++s) {
+        SCOPED_TRACE(s);
+        std::string held;
+        EXPECT_EQ(form.State().FetchedBytes.take(cachePathOf("tokyo", 0, s), held),
+                  cases[s].fetched);
+        if (cases[s].fetched) {
+            EXPECT_EQ(held, ReadFile(cachePath("tokyo", FileName(0, s))));
+        }
+    }
+    EXPECT_EQ(form.State().FetchedBytes.heldBytes(), 0u);
     const FakeRequest* stalled = request(Url("tokyo", 0, 5));
     ASSERT_NE(stalled, nullptr);
     EXPECT_EQ(stalled->outcome, HttpOutcome::TimedOut);

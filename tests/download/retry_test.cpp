@@ -165,6 +165,10 @@ TEST_P(PassingFaultTest, APageThatFailsTwiceIsFetchedOnItsThirdTryAndTheAreaGoes
     EXPECT_TRUE(form.State().FetchedPages.contains(cachePathOf(3, 2)));
     EXPECT_EQ(form.State().WindowEnds[kTokyo], kWindowStart + 28);
     EXPECT_EQ(failureLines(), 0);
+    // The bytes kept for the parse stage are those of the last try alone, as in the cache.
+    std::string held;
+    ASSERT_TRUE(form.State().FetchedBytes.take(cachePathOf(3, 2), held));
+    EXPECT_EQ(held, ReadFile(cachePath("tokyo", FileName(3, 2))));
 
     // The hand-overs keep their pace, and the waiting worker is given nothing meanwhile.
     std::vector<FakeRequest> firsts;

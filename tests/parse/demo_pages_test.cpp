@@ -95,9 +95,30 @@ class DemoStage : public ::testing::Test {
     platform::ScopedServices scope{{.clock = &clock, .locale = &locale, .process = &proc}};
     testing::RecordingView view;
     TFormDLL form{view};
+
+    void ExpectRecordedHashes();
 };
 
+// Read from the cache, or (as after a download) from the bytes kept for every page or for every
+// other one: the same area files.
 TEST_F(DemoStage, AreaFilesHashAsRecorded) {
+    for (const int heldEvery : {0, 1, 2}) {
+        SCOPED_TRACE(heldEvery);
+        int n = 0;
+        for (const testing::DemoPage& page : Pages()) {
+            const std::string path = form.State().DataDir + "\\Cache\\" +
+                                     AreaCodes[static_cast<size_t>(page.area)] + "\\" + page.name;
+            if (heldEvery != 0 && n++ % heldEvery == 0) {
+                form.State().FetchedBytes.keep(path, std::string(page.bytes));
+            }
+        }
+        EXPECT_EQ(form.State().FetchedBytes.heldBytes() > 0, heldEvery != 0);
+        ExpectRecordedHashes();
+        EXPECT_EQ(form.State().FetchedBytes.heldBytes(), 0u);  // all taken or dropped
+    }
+}
+
+void DemoStage::ExpectRecordedHashes() {
     ParseListings(form.Run());
     std::map<std::string, std::string> got;
     uint64_t pages = Fnv1a("");

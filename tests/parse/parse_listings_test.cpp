@@ -250,6 +250,41 @@ TEST_F(ParseStageTest, AnyErrorOfOnePageCostsThatPageOnly) {
     }
 }
 
+// Counts the page files read.
+class PageReads : public RealFs {
+  public:
+    std::vector<std::string> read;
+    bool readFile(const std::string& p, std::string& data) override {
+        if (IsCachePageName(ExtractFileName(p))) read.push_back(ExtractFileName(p));
+        return RealFs::readFile(p, data);
+    }
+};
+
+// A page whose bytes the download stage kept is parsed from them, its file never read; the
+// others are read from the cache; nothing is held once the stage ends.
+TEST_F(ParseStageTest, PagesWhoseBytesAreHeldAreNotReadAgain) {
+    clock.value = EncodeDate(2005, 1, 6) + EncodeTime(9, 0);
+    const std::string heldPage = AddPage("tokyo", "kestrel010504tb.htm");
+    AddPage("tokyo", "kestrel010604tb.htm");
+    std::string held = page;
+    const std::string news = "ＮＨＫニュース";
+    ASSERT_NE(held.find(news), std::string::npos);
+    held.replace(held.find(news), news.size(), "ＮＨＫ特集");
+    form.State().FetchedBytes.keep(heldPage, std::string(held));
+    PageReads fs;
+    {
+        platform::ScopedServices withFs({.fs = &fs});
+        ParseListings(form.Run());
+    }
+    EXPECT_EQ(fs.read, std::vector<std::string>{"kestrel010604tb.htm"});
+    const auto tokyo = AreaRecords("tokyo");
+    EXPECT_TRUE(
+        Has(tokyo, "ＮＨＫ総合|2005-01-05 04:00:00|2005-01-05 04:30:00|ＮＨＫ特集【ニュース】"));
+    EXPECT_TRUE(Has(
+        tokyo, "ＮＨＫ総合|2005-01-06 04:00:00|2005-01-06 04:30:00|ＮＨＫニュース【ニュース】"));
+    EXPECT_EQ(form.State().FetchedBytes.heldBytes(), 0u);
+}
+
 // Counts what happens to the grid file.
 class GridFileWatch : public RealFs {
   public:
