@@ -11,8 +11,8 @@ namespace kestrel {
 
 namespace {
 
-void TakeLonger(std::string& kept, std::string text) {
-    if (text.size() > kept.size()) kept = std::move(text);
+void TakeLonger(std::string& kept, std::string& text) {
+    if (text.size() > kept.size()) kept.swap(text);  // text is read anew before its next use
 }
 
 // A channel's last programme has no next start: a memo that is a time (２３３０, 530) gives its
@@ -27,7 +27,8 @@ TDateTime EndFromMemo(const ProgrammeRecord& p) {
     return end;
 }
 
-void Write(ProgrammeTable& area, ProgrammeRecord p, TDateTime end) {
+// The record is read anew after it is written: its end may be set here.
+void Write(ProgrammeTable& area, ProgrammeRecord& p, TDateTime end) {
     p.end = end;
     area.AppendRecord(p);
 }
@@ -37,25 +38,28 @@ void Write(ProgrammeTable& area, ProgrammeRecord p, TDateTime end) {
 void FinishArea(ProgrammeTable& parsed, ProgrammeTable& area,
                 const std::vector<std::string>& Channels) {
     parsed.SortByField("StartDateTime");
+    const TField& startField = parsed.Field("StartDateTime");
+    // Two records whose strings keep their room: no allocation per record once grown.
+    ProgrammeRecord pending, next;
     for (const std::string& name : Channels) {
         // The records hold the name as the field stores it, cut to its size.
         parsed.SetFieldFilter("TVChannel", parsed.CutToField("TVChannel", name));
         parsed.SetFiltered(true);
         parsed.MoveFirst();
         if (parsed.AtEnd()) continue;
-        ProgrammeRecord pending = parsed.ReadRecord();
+        parsed.ReadRecord(pending);
         for (parsed.MoveNext(); !parsed.AtEnd(); parsed.MoveNext()) {
-            const TDateTime start = parsed.ReadDateTime("StartDateTime");
+            const TDateTime start = parsed.ReadDateTime(startField);
             if (start != pending.start) {
                 Write(area, pending, pending.end != 0 ? pending.end : start);
-                pending = parsed.ReadRecord();
+                parsed.ReadRecord(pending);
             } else {
                 // One programme listed again: keep the longest texts and the last end given.
-                TakeLonger(pending.title, parsed.ReadText("Title"));
-                TakeLonger(pending.memo, parsed.ReadText("Memo"));
-                const TDateTime end = parsed.ReadDateTime("EndDateTime");
-                if (end != 0) pending.end = end;
-                TakeLonger(pending.url, parsed.ReadText("url"));
+                parsed.ReadRecord(next);
+                TakeLonger(pending.title, next.title);
+                TakeLonger(pending.memo, next.memo);
+                if (next.end != 0) pending.end = next.end;
+                TakeLonger(pending.url, next.url);
             }
             platform::Ui().pump();
         }

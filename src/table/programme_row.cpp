@@ -40,7 +40,7 @@ void ChannelNames::clear() {
 }
 
 uint32_t ChannelNames::idOf(std::string_view name) {
-    auto it = ids_.find(std::string(name));
+    auto it = ids_.find(name);
     if (it != ids_.end()) return it->second;
     const uint32_t id = static_cast<uint32_t>(names_.size());
     names_.emplace_back(name);
@@ -49,7 +49,7 @@ uint32_t ChannelNames::idOf(std::string_view name) {
 }
 
 bool ChannelNames::find(std::string_view name, uint32_t& id) const {
-    auto it = ids_.find(std::string(name));
+    auto it = ids_.find(name);
     if (it == ids_.end()) return false;
     id = it->second;
     return true;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,8 +52,13 @@ class ChannelNames {
     const std::string& name(uint32_t id) const { return names_[id]; }
 
   private:
+    // Looked up by view: a record's channel costs no string of its own.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     std::vector<std::string> names_;
-    std::unordered_map<std::string, uint32_t> ids_;
+    std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> ids_;
 };
 
 }  // namespace kestrel

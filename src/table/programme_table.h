@@ -125,6 +125,8 @@ class ProgrammeTable {
 
     // The current record's programme fields (empty texts and 0 for null values).
     ProgrammeRecord ReadRecord() const;
+    // The same into a record whose strings keep their room from record to record.
+    void ReadRecord(ProgrammeRecord& record) const;
     // Appends and posts a record of the programme's fields, its flag 0 and its other fields null.
     void AppendRecord(const ProgrammeRecord& record);
 

@@ -5,17 +5,28 @@ namespace kestrel {
 
 ProgrammeRecord ProgrammeTable::ReadRecord() const {
     ProgrammeRecord r;
+    ReadRecord(r);
+    return r;
+}
+
+void ProgrammeTable::ReadRecord(ProgrammeRecord& r) const {
+    CheckActive();
     r.start = ReadDateTime(fields_[kStartDateTime]);
     r.end = ReadDateTime(fields_[kEndDateTime]);
-    r.channel = ReadText(fields_[kTVChannel]);
-    r.title = ReadText(fields_[kTitle]);
-    r.memo = ReadText(fields_[kMemo]);
-    r.url = ReadText(fields_[kUrl]);
-    return r;
+    const Row* row = ViewRow();
+    const auto text = [&](int field, std::string& out) {
+        out.assign(row ? TextOf(*row, field) : std::string_view());
+    };
+    text(kTVChannel, r.channel);
+    text(kTitle, r.title);
+    text(kMemo, r.memo);
+    text(kUrl, r.url);
 }
 
 void ProgrammeTable::AppendRecord(const ProgrammeRecord& record) {
     AppendRecord();
+    // The record's texts in one allocation, not one for each that outgrows the others.
+    pending_.texts.reserve(record.title.size() + record.memo.size() + record.url.size());
     WriteDateTime(fields_[kStartDateTime], record.start);
     WriteText(fields_[kTVChannel], record.channel);
     WriteDateTime(fields_[kEndDateTime], record.end);
