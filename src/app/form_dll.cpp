@@ -96,6 +96,7 @@ void TFormDLL::RunStage(int index, const char* name) {
 }
 
 void TFormDLL::EndOfRun() {
+    state_.FetchedBytes.clear();  // the parse stage drops them too, unless it never ran
     if (!state_.StopFlag) return;
     for (const std::string& page : state_.FetchedPages) platform::Fs().removeFile(page);
 }
