@@ -13,6 +13,7 @@
 #include "parse/grid_file.h"
 #include "parse/html_parser.h"
 #include "platform/services.h"
+#include "run/held_pages.h"
 #include "support/demo_pages.h"
 #include "support/fakes.h"
 
@@ -93,9 +94,10 @@ void BM_Tokenize(benchmark::State& state) {
 }
 BENCHMARK(BM_Tokenize)->Apply(Repeated);
 
-// As the parse stage calls it: one writer for all pages; read the page (a copy out of memory,
-// where the stage takes it from its read-ahead), tokenize, lay out, make the grid file's text,
-// pumping. The stage writes no grid file: the text goes to its reader in memory.
+// As the parse stage calls it: one writer for all pages; take each page's bytes as the download
+// workers left them (`HeldPages`, swapped in: refilled between passes, outside the timing),
+// tokenize, lay out, make the grid file's text, pumping. The stage writes no grid file: the text
+// goes to its reader in memory.
 void BM_WriteGridFile(benchmark::State& state) {
     testing::MemoryFileSystem fs;
     fs.everyFolderExists = true;
@@ -103,14 +105,19 @@ void BM_WriteGridFile(benchmark::State& state) {
     std::vector<std::string> paths;
     for (const testing::DemoPage& page : Pages()) {
         paths.push_back("C:\\Cache\\" + page.name + std::to_string(page.area));
-        fs.files[paths.back()] = page.bytes;
+        fs.files[paths.back()] = page.bytes;  // a page without rows is deleted from here
     }
     GridFileWriter writer;
+    HeldPages held(size_t{1} << 30);
     int64_t rows = 0;
     size_t gridBytes = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < paths.size(); ++i)
+            held.keep(paths[i], std::string(Pages()[i].bytes));
+        state.ResumeTiming();
         for (const std::string& path : paths) {
-            rows += writer.Lay(path, [&](std::string& data) { return fs.readFile(path, data); });
+            rows += writer.Lay(path, [&](std::string& data) { return held.take(path, data); });
             gridBytes += writer.Text().size();
         }
     }
