@@ -35,12 +35,13 @@ void AppendGridCell(std::string& line, std::string_view cell) {
 }
 
 namespace {
-void AppendGridLine(std::string& out, const ListingGrid& grid, long long row) {
+// `mayQuote`: some text of the grid holds a comma or a double quote.
+void AppendGridLine(std::string& out, const ListingGrid& grid, long long row, bool mayQuote) {
     // Most lines have no cell that needs quotes or a blank first: those are copied in one go.
     size_t length = 0;
     bool plain = true;
     grid.ForEachLeadingCell(row, [&](std::string_view cell) {
-        plain = plain && cell.front() != '"' && !HasComma(cell);
+        plain = plain && (!mayQuote || (cell.front() != '"' && !HasComma(cell)));
         length += cell.size() + 1;
     });
     if (!plain) {
@@ -65,8 +66,12 @@ void AppendGridLine(std::string& out, const ListingGrid& grid, long long row) {
 // The grid as the file's text, into file_.
 void GridFileWriter::layOutFile() {
     file_.clear();
+    // Most pages have no text that needs quoting: then no cell is looked at for it.
+    const std::string_view texts = grid_.Texts();
+    const bool mayQuote = StopBytes<',', '"'>::Find(texts.data(), texts.data() + texts.size()) !=
+                          texts.data() + texts.size();
     for (long long r = 0; r <= grid_.Rows(); ++r) {
-        AppendGridLine(file_, grid_, r);
+        AppendGridLine(file_, grid_, r, mayQuote);
         file_ += "\r\n";
         platform::Ui().pump();
     }

@@ -34,6 +34,8 @@ class ListingGrid {
     long long Rows() const { return Row; }
     // The text at a position; empty when free or outside the grid.
     std::string_view At(long long column, long long row) const;
+    // Every text the positions written hold, back to back (and a blank).
+    std::string_view Texts() const { return arena_; }
     // Calls f(std::string_view) for the texts of a row from column 0 up to its first free
     // position (none for a row outside the grid), as the grid file holds them.
     template <typename F>
