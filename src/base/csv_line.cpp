@@ -35,7 +35,7 @@ void SplitCsvLine(std::string_view line, std::vector<std::string>& list) {
     };
     std::string_view rest = line;
     std::string text;  // quoted fields only: rare
-    while (rest.find(',') != std::string_view::npos) {
+    for (size_t comma; (comma = rest.find(',')) != std::string_view::npos;) {
         if (rest.front() == '"') {
             const auto close = QuotedField(rest, text);
             if (close == std::string_view::npos) {
@@ -46,7 +46,6 @@ void SplitCsvLine(std::string_view line, std::vector<std::string>& list) {
             put(TrimView(text));
             rest.remove_prefix(std::min(rest.size(), close + 2));
         } else {
-            auto comma = rest.find(',');
             put(TrimView(rest.substr(0, comma)));
             rest.remove_prefix(comma + 1);
         }

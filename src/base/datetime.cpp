@@ -15,9 +15,20 @@ constexpr long long kMsecPerDay = 86400000LL;
 // Days from 0001-01-01 to 1899-12-30.
 constexpr long long kDateDelta = 693594;
 
-long long DaysBeforeYear(int y) {
-    long long p = y - 1;
+// In int within the calendar's range: 64-bit division is a library call in the 32-bit build.
+template <typename N>
+N DaysBeforeYear(int y) {
+    const N p = y - 1;
     return p * 365 + p / 4 - p / 100 + p / 400;
+}
+
+// The year of day number n (days since 0001-01-01); n becomes the day of that year.
+template <typename N>
+int YearOfDayNumber(N& n) {
+    int y = static_cast<int>(n / 366) + 1;
+    while (DaysBeforeYear<N>(y + 1) <= n) ++y;
+    n -= DaysBeforeYear<N>(y);
+    return y;
 }
 }  // namespace
 
@@ -34,7 +45,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& out) {
         day > DaysInMonth(year, month)) {
         return false;
     }
-    long long days = DaysBeforeYear(year);
+    long long days = DaysBeforeYear<long long>(year);
     for (int m = 1; m < month; ++m) days += DaysInMonth(year, m);
     days += day - 1;
     out = static_cast<TDateTime>(days + 1 - kDateDelta);
@@ -105,19 +116,12 @@ void Split(TDateTime value, long long& days, int& ms) {
 DateParts DateOfDayNumber(long long n) {
     DateParts r;
     int y;
-    if (n <= 3652058) {  // to 9999-12-31: in int arithmetic
-        const int k = static_cast<int>(n);
-        y = k / 366 + 1;
-        const auto before = [](int year) {
-            const int p = year - 1;
-            return p * 365 + p / 4 - p / 100 + p / 400;
-        };
-        while (before(y + 1) <= k) ++y;
-        n = k - before(y);
+    if (n <= 3652058) {  // to 9999-12-31
+        int k = static_cast<int>(n);
+        y = YearOfDayNumber(k);
+        n = k;
     } else {
-        y = static_cast<int>(n / 366) + 1;
-        while (DaysBeforeYear(y + 1) <= n) ++y;
-        n -= DaysBeforeYear(y);
+        y = YearOfDayNumber(n);
     }
     int m = 1;
     while (n >= DaysInMonth(y, m)) {

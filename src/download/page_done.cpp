@@ -36,7 +36,7 @@ void PageDone(RunContext& run, int workerIndex) {
             state.FetchedBytes.keep(worker.PageFile, std::move(worker.PageBytes));
         }
     }
-    worker.PageBytes.clear();
+    worker.PageBytes = std::string();  // a failed page's room goes too
     worker.PageFile.clear();
     worker.PageUrl.clear();
     worker.Idle = true;
