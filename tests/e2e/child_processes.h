@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,9 +73,21 @@ class ChildProcess {
         });
     }
 
+    // Asks the child to end; one that does not within the time is a failure, and is killed so
+    // the test does not hang on it.
     void stop() {
         if (pid_ > 0) {
+            constexpr int kEndMs = 10000;
+            const int pidFd = ::pidfd_open(pid_, 0);
             ::kill(pid_, SIGTERM);
+            if (pidFd >= 0) {
+                pollfd ended{pidFd, POLLIN, 0};
+                if (::poll(&ended, 1, kEndMs) == 0) {
+                    ADD_FAILURE() << "child " << pid_ << " did not end on SIGTERM";
+                    ::kill(pid_, SIGKILL);
+                }
+                ::close(pidFd);
+            }
             int status = 0;
             ::waitpid(pid_, &status, 0);
             pid_ = -1;

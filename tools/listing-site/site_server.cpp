@@ -113,6 +113,17 @@ int AreaIndex(const std::string& code) {
 
 std::string Mmdd(int64_t day) { return kestrel::FormatMmdd(static_cast<kestrel::TDateTime>(day)); }
 
+// httplib's stop() does nothing until its accept loop has begun, so a stop that comes right after
+// the port is bound would be lost and the site would serve on. Shutting the listening socket down
+// works at any time after bind(): the accept loop, begun or not, ends on it at once.
+class StoppableServer : public httplib::Server {
+  public:
+    void halt() {
+        const auto sock = svr_sock_.load();
+        if (sock != INVALID_SOCKET) ::shutdown(sock, SHUT_RDWR);
+    }
+};
+
 }  // namespace
 
 class ListingSite::Impl {
@@ -154,10 +165,11 @@ class ListingSite::Impl {
                           : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
         return port_;
     }
-    bool serve() { return server_.listen_after_bind(); }
+    // A stopped site ends well, though httplib counts a shut-down socket as an error.
+    bool serve() { return server_.listen_after_bind() || stopping_.load(); }
     void stop() {
         stopping_.store(true);
-        server_.stop();
+        server_.halt();
     }
 
   private:
@@ -401,7 +413,7 @@ class ListingSite::Impl {
     }
 
     ListingSite& site_;
-    httplib::Server server_;
+    StoppableServer server_;
     FaultRules rules_;
     RequestCounts queryCounts_;  // of faults asked for in the query
     std::FILE* log_;
