@@ -8,8 +8,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -83,6 +85,27 @@ constexpr uint64_t PackUpperName(std::string_view s) {
     }
 }
 
+// PackUpperName of the n bytes at p (n at most 7) where 8 bytes may be read from p: the bytes in
+// one load, a to z upper-cased all at once. Bytes 0x80 and up are left as they are, as the table
+// leaves them.
+inline uint64_t PackUpperName8(const char* p, size_t n) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return PackUpperName(std::string_view(p, n));
+    } else {
+        constexpr uint64_t kEach = 0x0101010101010101;
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        w &= (uint64_t{1} << (8 * n)) - 1;
+        const uint64_t low7 = w & (0x7F * kEach);
+        // Per byte, without a carry into the next: the top bit set from 'a' on, and from past 'z'
+        // on.
+        const uint64_t fromA = low7 + (0x80 - 'a') * kEach;
+        const uint64_t pastZ = low7 + (0x80 - 'z' - 1) * kEach;
+        const uint64_t lower = fromA & ~pastZ & ~w & (0x80 * kEach);
+        return (w - (lower >> 2)) | (static_cast<uint64_t>(n + 1) << 56);
+    }
+}
+
 // An attribute's value without one pair of enclosing double quotes.
 constexpr std::string_view WithoutEnclosingQuotes(std::string_view value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
@@ -117,9 +140,13 @@ inline bool ParamNamed(std::string_view raw, std::string_view upper, std::string
 // A tag: what stood between "<" and ">" with line ends (and any "<") taken out.
 struct THTMLTagView {
     std::string_view RawText;
-    std::string_view Name;  // up to the first blank, as written: "td", "/TD", "BR/"
+    std::string_view Name;                 // up to the first blank, as written: "td", "/TD", "BR/"
+    uint64_t NameKey = PackUpperName({});  // PackUpperName(Name)
 
-    static THTMLTagView Of(std::string_view raw) { return {raw, raw.substr(0, raw.find(' '))}; }
+    static THTMLTagView Of(std::string_view raw) {
+        const std::string_view name = raw.substr(0, raw.find(' '));
+        return {raw, name, PackUpperName(name)};
+    }
     bool HasParams() const;
     // Calls f(std::string_view) with the text of each attribute in order, as written. Attributes
     // are cut at blanks outside double quotes; single quotes group nothing; runs of blanks give
@@ -250,8 +277,11 @@ void THTMLTagView::ForEachParam(F&& f) const {
                 setFilteredTag(pos_, p);
             } else {
                 tag_.RawText = std::string_view(pos_, static_cast<size_t>(p - pos_));
-                tag_.Name =
-                    std::string_view(pos_, static_cast<size_t>((nameEnd ? nameEnd : p) - pos_));
+                const size_t n = static_cast<size_t>((nameEnd ? nameEnd : p) - pos_);
+                tag_.Name = std::string_view(pos_, n);
+                tag_.NameKey = n > 7              ? 0
+                               : end_ - pos_ >= 8 ? PackUpperName8(pos_, n)
+                                                  : PackUpperName(tag_.Name);
             }
             if (p == end_) {
                 // A tag left open at the end counts when it holds anything.
@@ -266,8 +296,18 @@ void THTMLTagView::ForEachParam(F&& f) const {
             textWork_ = false;
             return Token::Tag;
         }
-        // A reference, a line end or two blanks make Text() do work.
         const char* p = pos_;
+        // Most texts that a tag begins are empty or a line end alone: no token, and no search.
+        if (p == textStart_ && end_ - p >= 3) {
+            const size_t lineEnd =
+                static_cast<size_t>(p[0] == '\n' || p[0] == '\r') + (p[0] == '\r' && p[1] == '\n');
+            if (p[lineEnd] == '<') {
+                pos_ = p + lineEnd + 1;
+                inTag_ = true;
+                continue;
+            }
+        }
+        // A reference, a line end or two blanks make Text() do work.
         for (;; ++p) {
             p = TextStops::Find(p, end_);
             if (p == end_ || *p == '<' || *p == '>') break;

@@ -6,6 +6,7 @@
 
 #include "base/sjis.h"
 #include "base/sjis_search.h"
+#include "base/stop_bytes.h"
 #include "base/text_normalise.h"
 #include "parse/listing_number.h"
 #include "platform/services.h"
@@ -55,9 +56,17 @@ static_assert([] {
     return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
 }());
 
+using MarkerLeads = StopBytes<static_cast<unsigned char>(kMarkerLead)>;
+
 // A whole decimal number with leading blanks and a sign allowed and nothing after the digits;
 // anything else (overflow included) gives 1.
-int SpanValue(std::string_view s) { return ReadNumber(s, 1); }
+int SpanValue(std::string_view s) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    // Most spans are one or two digits.
+    if (s.size() == 1 && digit(s[0])) return s[0] - '0';
+    if (s.size() == 2 && digit(s[0]) && digit(s[1])) return (s[0] - '0') * 10 + (s[1] - '0');
+    return ReadNumber(s, 1);
+}
 
 }  // namespace
 
@@ -130,9 +139,10 @@ void ListingGrid::appendBold(std::string_view piece) {
         return leads % 2 == 1;
     };
     while (from < size) {
-        const void* hit = std::memchr(text + from, kMarkerLead, size - from);
-        if (!hit) break;
-        const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text);
+        // Bold pieces are short: an inline search, not a call.
+        const char* hit = MarkerLeads::Find(text + from, text + size);
+        if (hit == text + size) break;
+        const size_t at = static_cast<size_t>(hit - text);
         if (secondByte(at)) {
             from = at + 1;
             continue;
@@ -157,63 +167,18 @@ void ListingGrid::appendBold(std::string_view piece) {
     }
 }
 
-void ListingGrid::Tag(const THTMLTagView& tag) {
-    if (tag.Name.size() > 6) return;  // longer than "/TABLE": none the grid reads
-    switch (PackUpperName(tag.Name)) {
-        case PackUpperName("TD"):
-        case PackUpperName("TH"):
-            if (!InRow) return;
-            InCell = true;
-            InBold = false;
-            readSpans(tag);
-            return;
-        case PackUpperName("/TD"):
-        case PackUpperName("/TH"):
-            writeCell();
-            return;
-        case PackUpperName("B"):
-            if (InCell) InBold = true;
-            return;
-        case PackUpperName("/B"):
-            if (InCell) InBold = false;
-            return;
-        case PackUpperName("A"):
-            if (!InCell) return;
-            tag.ForEachParam([this](std::string_view raw) {
-                std::string_view value;
-                if (ParamNamed(raw, "HREF", value)) takeLink(value);
-            });
-            return;
-        case PackUpperName("IMG"):
-            if (!InCell) return;
-            tag.ForEachParam([this](std::string_view raw) {
-                std::string_view value;
-                if (ParamNamed(raw, "SRC", value)) takeImage(value);
-            });
-            return;
-        case PackUpperName("TR"):
-            if (!InTable) return;
-            Column = firstFreeColumn(0);
-            InRow = true;
-            return;
-        case PackUpperName("/TR"):
-            if (!InRow) return;
-            InRow = false;
-            InBold = false;
-            Column = 0;
-            ++Row;
-            return;
-        case PackUpperName("TABLE"):
-            InTable = true;
-            InRow = InCell = InBold = false;
-            return;
-        case PackUpperName("/TABLE"):
-            InTable = false;
-            InBold = false;
-            return;
-        default:
-            return;
-    }
+void ListingGrid::readLink(const THTMLTagView& tag) {
+    tag.ForEachParam([this](std::string_view raw) {
+        std::string_view value;
+        if (ParamNamed(raw, "HREF", value)) takeLink(value);
+    });
+}
+
+void ListingGrid::readImage(const THTMLTagView& tag) {
+    tag.ForEachParam([this](std::string_view raw) {
+        std::string_view value;
+        if (ParamNamed(raw, "SRC", value)) takeImage(value);
+    });
 }
 
 void ListingGrid::readSpans(const THTMLTagView& tag) {
@@ -225,7 +190,9 @@ void ListingGrid::readSpans(const THTMLTagView& tag) {
     tag.ForEachParam([this](std::string_view raw) {
         // Both names are 7 bytes long: the attribute is 7 bytes, or 7 and an "=".
         if (raw.size() < 7 || (raw.size() > 7 && raw[7] != '=')) return;
-        const uint64_t name = PackUpperName(raw.substr(0, 7));
+        // With a value the attribute holds 8 bytes and more: the name packs from one load.
+        const uint64_t name =
+            raw.size() > 7 ? PackUpperName8(raw.data(), 7) : PackUpperName(raw.substr(0, 7));
         int* span = name == PackUpperName("ROWSPAN")   ? &RowSpan
                     : name == PackUpperName("COLSPAN") ? &ColSpan
                                                        : nullptr;

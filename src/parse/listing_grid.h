@@ -48,8 +48,11 @@ class ListingGrid {
         size_t length = 0;
     };
 
-    void readSpans(const THTMLTagView& tag);
-    void writeCell();
+    // Kept out of line: Tag stays small, and most tags need none of them.
+    [[gnu::noinline]] void readSpans(const THTMLTagView& tag);
+    [[gnu::noinline]] void readLink(const THTMLTagView& tag);
+    [[gnu::noinline]] void readImage(const THTMLTagView& tag);
+    [[gnu::noinline]] void writeCell();
     void takeLink(std::string_view href);
     void takeImage(std::string_view src);
     void appendBold(std::string_view piece);
@@ -75,6 +78,57 @@ class ListingGrid {
     std::string PlainText;
     std::string Link;
 };
+
+// Inline: it runs for every tag of the page, and most tags are no grid tag or change a flag.
+inline void ListingGrid::Tag(const THTMLTagView& tag) {
+    switch (tag.NameKey) {
+        case PackUpperName("TD"):
+        case PackUpperName("TH"):
+            if (!InRow) return;
+            InCell = true;
+            InBold = false;
+            readSpans(tag);
+            return;
+        case PackUpperName("/TD"):
+        case PackUpperName("/TH"):
+            writeCell();
+            return;
+        case PackUpperName("B"):
+            if (InCell) InBold = true;
+            return;
+        case PackUpperName("/B"):
+            if (InCell) InBold = false;
+            return;
+        case PackUpperName("A"):
+            if (InCell) readLink(tag);
+            return;
+        case PackUpperName("IMG"):
+            if (InCell) readImage(tag);
+            return;
+        case PackUpperName("TR"):
+            if (!InTable) return;
+            Column = firstFreeColumn(0);
+            InRow = true;
+            return;
+        case PackUpperName("/TR"):
+            if (!InRow) return;
+            InRow = false;
+            InBold = false;
+            Column = 0;
+            ++Row;
+            return;
+        case PackUpperName("TABLE"):
+            InTable = true;
+            InRow = InCell = InBold = false;
+            return;
+        case PackUpperName("/TABLE"):
+            InTable = false;
+            InBold = false;
+            return;
+        default:
+            return;
+    }
+}
 
 template <typename F>
 void ListingGrid::ForEachLeadingCell(long long row, F&& f) const {

@@ -264,6 +264,37 @@ TEST(HTMLScanner, NamesCompareWithoutCaseInOneNumber) {
     EXPECT_NE(PackUpperName(""), 0u);
 }
 
+// The one-load packing gives the table's number for every byte at every place of a name of
+// every length, whatever follows the name.
+TEST(HTMLScanner, NamesPackTheSameFromOneLoad) {
+    for (size_t n = 0; n <= 7; ++n) {
+        for (size_t at = 0; at < 8; ++at) {
+            for (unsigned c = 0; c < 256; ++c) {
+                char bytes[8] = {'t', 'D', '/', 'z', '@', '[', '`', '{'};
+                bytes[at] = static_cast<char>(c);
+                ASSERT_EQ(PackUpperName8(bytes, n), PackUpperName(std::string_view(bytes, n)))
+                    << n << " " << at << " " << c;
+            }
+        }
+    }
+}
+
+// The scanner gives each tag its name's number, near the page's end too (where it cannot load
+// eight bytes at once), for a tag joined over a line end and for a '>' in text.
+TEST(HTMLScanner, EachTagCarriesItsNamesNumber) {
+    const std::string page = "<td rowspan=2>x>y<T\r\nR><Img src=a><verylongname><b";
+    THTMLScanner scanner(page);
+    int tags = 0;
+    for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End;) {
+        if (t != THTMLScanner::Token::Tag) continue;
+        ++tags;
+        SCOPED_TRACE(std::string(scanner.Tag().RawText));
+        EXPECT_EQ(scanner.Tag().NameKey, PackUpperName(scanner.Tag().Name));
+        EXPECT_EQ(THTMLTagView::Of(scanner.Tag().RawText).NameKey, scanner.Tag().NameKey);
+    }
+    EXPECT_EQ(tags, 6);
+}
+
 TEST(HTMLScanner, FindsAnAttributeByNameAsTheTagObjectsDo) {
     struct Case {
         std::string raw, upper;
