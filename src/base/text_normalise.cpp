@@ -126,6 +126,13 @@ std::string_view TrimControls(std::string_view s) {
 // The steps of TrimLeadingBlanks and TrimTrailingBlanks on a view: the trail byte test counts
 // lead bytes back to the view's start, as it would in the trimmed copy.
 std::string_view TrimBlanksView(std::string_view text) {
+    // Most texts have nothing to trim: no control or blank at either end, no full-width blank
+    // first, and no 0x40 (which may be a full-width blank's second byte) last.
+    if (!text.empty()) {
+        const auto first = static_cast<unsigned char>(text.front());
+        const auto last = static_cast<unsigned char>(text.back());
+        if (first > 0x20 && last > 0x20 && last != 0x40 && !IsFullWidthBlank(text, 0)) return text;
+    }
     std::string_view s = TrimControls(text);
     size_t b = 0;
     while (b < s.size()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "base/sjis.h"
 #include "base/sjis_search.h"
@@ -57,6 +58,17 @@ static_assert([] {
 }());
 
 using MarkerLeads = StopBytes<static_cast<unsigned char>(kMarkerLead)>;
+
+// f(i, marker) for each marker, unrolled: each comparison with a marker's text or file name is
+// one with a constant, which needs no library call.
+template <typename F, size_t... I>
+void ForEachMarker(F&& f, std::index_sequence<I...>) {
+    (f(I, kImageMarkers[I]), ...);
+}
+template <typename F>
+void ForEachMarker(F&& f) {
+    ForEachMarker(f, std::make_index_sequence<kImageMarkers.size()>());
+}
 
 // A whole decimal number with leading blanks and a sign allowed and nothing after the digits;
 // anything else (overflow included) gives 1.
@@ -149,10 +161,9 @@ void ListingGrid::appendBold(std::string_view piece) {
         }
         const std::string_view rest(text + at, size - at);
         if (rest.size() < 2 || rest[1] == kMarkerSecond) {
-            for (size_t i = 0; i < kImageMarkers.size(); ++i) {
-                const ImageMarker& m = kImageMarkers[i];
+            ForEachMarker([&](size_t i, const ImageMarker& m) {
                 if (m.once && !markerSeen_[i] && rest.starts_with(m.marker)) markerSeen_[i] = true;
-            }
+            });
         }
         if (again == std::string::npos && at + kLongestMarker > size) again = at;
         from = at + 2;
@@ -246,7 +257,8 @@ void ListingGrid::writeCell() {
 }
 
 void ListingGrid::takeLink(std::string_view href) {
-    size_t http = FindWholeChars(href, "http://");
+    // Most links begin with their address.
+    const size_t http = href.starts_with("http://") ? 0 : FindWholeChars(href, "http://");
     if (http == std::string_view::npos) {
         Link.assign(href);
     } else {
@@ -265,20 +277,20 @@ void ListingGrid::takeImage(std::string_view src) {
         return true;
     }());
     std::array<bool, kImageMarkers.size()> contained = {};
-    size_t boundary = 0;  // a character start at or before the slash
-    for (size_t slash = src.find('/'); slash != std::string_view::npos;
-         slash = src.find('/', slash + 1)) {
-        while (boundary < slash) {
-            boundary += IsLeadByte(static_cast<unsigned char>(src[boundary])) ? 2 : 1;
+    // Character by character: a slash that is a character's second byte starts no name.
+    for (size_t at = 0; at < src.size();) {
+        const auto c = static_cast<unsigned char>(src[at]);
+        if (c != '/') {
+            at += IsLeadByte(c) ? 2 : 1;
+            continue;
         }
-        if (boundary != slash) continue;  // the second byte of a character
-        const std::string_view rest = src.substr(slash);
-        for (size_t i = 0; i < kImageMarkers.size(); ++i) {
-            const std::string_view m = kImageMarkers[i].src;
-            if (rest.size() >= m.size() && rest[1] == m[1] && rest.starts_with(m)) {
+        const std::string_view rest = src.substr(at);
+        ForEachMarker([&](size_t i, const ImageMarker& m) {
+            if (rest.size() >= m.src.size() && rest[1] == m.src[1] && rest.starts_with(m.src)) {
                 contained[i] = true;
             }
-        }
+        });
+        ++at;
     }
     for (size_t i = 0; i < kImageMarkers.size(); ++i) {
         const ImageMarker& m = kImageMarkers[i];
