@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             copy.SetRawText(scanner.Tag().RawText);
             CheckTag(*tag, copy);
             Check(scanner.Tag().Name.size() == tag->Name.size());
+            Check(scanner.Tag().NameKey == PackUpperName(scanner.Tag().Name));
             Check(scanner.Tag().HasParams() == !tag->Params.empty());
             // What the grid asks of the views (names made of ASCII bytes) gives what the objects
             // hold.

@@ -50,8 +50,31 @@ std::string ChangeCase(std::string_view s) {
 
 std::string UpperAscii(std::string_view s) { return ChangeCase<true>(s); }
 std::string LowerAscii(std::string_view s) { return ChangeCase<false>(s); }
+// UpperAscii(a) == UpperAscii(b), without the copies: where the two agree so far, a lead byte
+// stands at the same place in both, so one walk finds the second bytes of both.
 bool SameTextAscii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && UpperAscii(a) == UpperAscii(b);
+    if (a.size() != b.size()) return false;
+    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto c = static_cast<unsigned char>(a[i]);
+        const auto d = static_cast<unsigned char>(b[i]);
+        if (upper(c) != upper(d)) return false;
+        if (IsLeadByte(c)) {
+            ++i;  // the second bytes must be the same bytes
+            if (i < a.size() && a[i] != b[i]) return false;
+        }
+    }
+    return true;
+}
+
+size_t CaseFreeHash::operator()(std::string_view s) const {
+    // FNV-1a over the bytes with a to z upper-cased: texts SameTextAscii finds equal hash alike.
+    uint64_t h = 14695981039346656037u;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        h = (h ^ (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)) * 1099511628211u;
+    }
+    return static_cast<size_t>(h ^ (h >> 32));
 }
 
 std::string::size_type LastPathDelimiter(std::string_view path) {

@@ -1,6 +1,7 @@
 // Byte-string helpers for Shift_JIS (code page 932) text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,16 @@ std::string TrimRight(std::string_view s);
 std::string UpperAscii(std::string_view s);
 std::string LowerAscii(std::string_view s);
 bool SameTextAscii(std::string_view a, std::string_view b);
+// Hash and equality of texts compared as SameTextAscii compares them, for maps looked up by
+// a view.
+struct CaseFreeHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const;
+};
+struct CaseFreeEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return SameTextAscii(a, b); }
+};
 
 // Position of the last '\' that is a character of its own (not the second byte of 表, ソ, ...),
 // or npos.

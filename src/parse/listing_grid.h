@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,53 +80,106 @@ class ListingGrid {
     std::string Link;
 };
 
+namespace grid_detail {
+
+// The tags the grid reads, found from a name's number through a table of 16: one load and one
+// comparison, then one jump, however the page mixes them.
+enum class GridTag : uint8_t {
+    None,
+    Cell,
+    CellEnd,
+    Bold,
+    BoldEnd,
+    Link,
+    Image,
+    Row,
+    RowEnd,
+    Table,
+    TableEnd
+};
+
+struct TagSlot {
+    uint64_t key = 0;  // no name packs to 0, and a slot's tag for it is None
+    GridTag tag = GridTag::None;
+};
+
+constexpr size_t TagSlotOf(uint64_t key) { return (key * 0x1e5df83b1754db61) >> 60; }
+
+inline constexpr std::array<TagSlot, 16> kTagSlots = [] {
+    std::array<TagSlot, 16> slots{};
+    const auto put = [&slots](std::string_view name, GridTag tag) {
+        TagSlot& slot = slots[TagSlotOf(PackUpperName(name))];
+        if (slot.tag != GridTag::None) throw "two names share a slot: choose another multiplier";
+        slot = {PackUpperName(name), tag};
+    };
+    put("TD", GridTag::Cell);
+    put("TH", GridTag::Cell);
+    put("/TD", GridTag::CellEnd);
+    put("/TH", GridTag::CellEnd);
+    put("B", GridTag::Bold);
+    put("/B", GridTag::BoldEnd);
+    put("A", GridTag::Link);
+    put("IMG", GridTag::Image);
+    put("TR", GridTag::Row);
+    put("/TR", GridTag::RowEnd);
+    put("TABLE", GridTag::Table);
+    put("/TABLE", GridTag::TableEnd);
+    return slots;
+}();
+
+inline GridTag GridTagOf(uint64_t key) {
+    const TagSlot& slot = kTagSlots[TagSlotOf(key)];
+    return slot.key == key ? slot.tag : GridTag::None;
+}
+
+}  // namespace grid_detail
+
 // Inline: it runs for every tag of the page, and most tags are no grid tag or change a flag.
 inline void ListingGrid::Tag(const THTMLTagView& tag) {
-    switch (tag.NameKey) {
-        case PackUpperName("TD"):
-        case PackUpperName("TH"):
+    using grid_detail::GridTag;
+    switch (grid_detail::GridTagOf(tag.NameKey)) {
+        case GridTag::Cell:
             if (!InRow) return;
             InCell = true;
             InBold = false;
             readSpans(tag);
             return;
-        case PackUpperName("/TD"):
-        case PackUpperName("/TH"):
+        case GridTag::CellEnd:
             writeCell();
             return;
-        case PackUpperName("B"):
+        case GridTag::Bold:
             if (InCell) InBold = true;
             return;
-        case PackUpperName("/B"):
+        case GridTag::BoldEnd:
             if (InCell) InBold = false;
             return;
-        case PackUpperName("A"):
+        case GridTag::Link:
             if (InCell) readLink(tag);
             return;
-        case PackUpperName("IMG"):
+        case GridTag::Image:
             if (InCell) readImage(tag);
             return;
-        case PackUpperName("TR"):
+        case GridTag::Row:
             if (!InTable) return;
             Column = firstFreeColumn(0);
             InRow = true;
             return;
-        case PackUpperName("/TR"):
+        case GridTag::RowEnd:
             if (!InRow) return;
             InRow = false;
             InBold = false;
             Column = 0;
             ++Row;
             return;
-        case PackUpperName("TABLE"):
+        case GridTag::Table:
             InTable = true;
             InRow = InCell = InBold = false;
             return;
-        case PackUpperName("/TABLE"):
+        case GridTag::TableEnd:
             InTable = false;
             InBold = false;
             return;
-        default:
+        case GridTag::None:
             return;
     }
 }

@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "base/sjis.h"
-
 namespace kestrel {
 
 void HeldPages::keep(const std::string& path, std::string&& bytes) {
@@ -14,17 +12,17 @@ void HeldPages::keep(const std::string& path, std::string&& bytes) {
         if (bytes.capacity() > bytes.size() + bytes.size() / 4) bytes.shrink_to_fit();
         if (held_ + bytes.capacity() > budget_) return;
         const size_t size = bytes.capacity();
-        pages_.emplace(UpperAscii(path), std::move(bytes));
+        pages_.emplace(path, std::move(bytes));
         held_ += size;
     } catch (const std::bad_alloc&) {
         // Not kept: the parse stage reads the page from the cache.
     }
 }
 
-bool HeldPages::holds(const std::string& path) const { return pages_.count(UpperAscii(path)) != 0; }
+bool HeldPages::holds(const std::string& path) const { return pages_.count(path) != 0; }
 
 bool HeldPages::take(const std::string& path, std::string& bytes) {
-    const auto found = pages_.find(UpperAscii(path));
+    const auto found = pages_.find(path);
     if (found == pages_.end()) return false;
     held_ -= found->second.capacity();
     bytes.swap(found->second);

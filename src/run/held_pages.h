@@ -8,6 +8,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/sjis.h"
+
 namespace kestrel {
 
 class HeldPages {
@@ -25,7 +27,7 @@ class HeldPages {
   private:
     const size_t budget_;
     size_t held_ = 0;
-    std::unordered_map<std::string, std::string> pages_;  // by upper-cased path
+    std::unordered_map<std::string, std::string, CaseFreeHash, CaseFreeEqual> pages_;  // by path
 };
 
 }  // namespace kestrel

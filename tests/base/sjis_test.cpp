@@ -65,6 +65,35 @@ TEST(Sjis, CaseChangesAsciiLettersOnly) {
     EXPECT_TRUE(SameTextAscii("DataSet 0", "dataset 0"));
 }
 
+// Equal as their upper-cased copies are, and hashed alike when equal.
+TEST(Sjis, TextsCompareWithoutCaseButSecondBytesAsTheyAre) {
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"C:\\Data\\tokyo", "c:\\DATA\\TOKYO", true},
+        {"ア",
+         "\x83"
+         "a",
+         false},               // 0x83 0x41 and 0x83 0x61: two characters
+        {"表a", "表A", true},  // 表 ends in 0x5C; the letter after it counts
+        {"x表", "X表", true},
+        {"ab", "abc", false},
+        {"\x83", "\x83", true},  // a lead byte left at the end
+        {"", "", true},
+        {"番組表\\kestrel.htm", "番組表\\KESTREL.HTM", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + " / " + c.b);
+        EXPECT_EQ(SameTextAscii(c.a, c.b), c.same);
+        EXPECT_EQ(SameTextAscii(c.a, c.b), UpperAscii(c.a) == UpperAscii(c.b));
+        if (c.same) {
+            EXPECT_EQ(CaseFreeHash()(c.a), CaseFreeHash()(c.b));
+        }
+    }
+}
+
 TEST(Sjis, TrimsControlBytesAndBlanks) {
     EXPECT_EQ(Trim("\t a b \r\n"), "a b");
     EXPECT_EQ(Trim(std::string("\0x\0", 3)), "x");

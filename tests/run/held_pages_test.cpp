@@ -21,6 +21,24 @@ TEST(HeldPages, KeepsPagesByPathWithoutCaseAndGivesEachUpOnce) {
     EXPECT_EQ(held.heldBytes(), 0u);
 }
 
+// Letters that are a character's second byte are not letters: two such paths are two pages.
+TEST(HeldPages, PathsThatDifferInASecondByteAreTwoPages) {
+    HeldPages held;
+    held.keep("C:\\ア\\p.htm", std::string("one"));
+    held.keep(
+        "C:\\\x83"
+        "a\\p.htm",
+        std::string("two"));
+    std::string bytes;
+    ASSERT_TRUE(held.take("c:\\ア\\P.HTM", bytes));
+    EXPECT_EQ(bytes, "one");
+    ASSERT_TRUE(
+        held.take("C:\\\x83"
+                  "a\\p.htm",
+                  bytes));
+    EXPECT_EQ(bytes, "two");
+}
+
 TEST(HeldPages, KeepsNoMoreThanItsBudgetCountingWhatEachPageOccupies) {
     HeldPages held(10000);
     std::string grown;
