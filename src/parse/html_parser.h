@@ -242,18 +242,42 @@ void THTMLTagView::ForEachParam(F&& f) const {
     using namespace html_detail;
     const char* p = RawText.data() + Name.size();
     const char* const end = RawText.data() + RawText.size();
-    while (p < end) {
-        // Blanks inside double quotes belong to the attribute.
-        const char* const start = p;
-        bool quoted = false;
-        for (;; ++p) {
-            p = AttrStops::Find(p, end);
-            if (p == end || (*p == ' ' && !quoted)) break;
-            if (*p == '"') quoted = !quoted;
+    // An attribute ends at a blank after an even number of double quotes since it began; as the
+    // one before ended so, that is an even number since the name.
+    const char* start = p;
+    bool quoted = false;
+    const auto blankAt = [&](const char* blank) {
+        if (blank > start) f(std::string_view(start, static_cast<size_t>(blank - start)));
+        start = blank + 1;
+    };
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the blanks outside quotes, from the quotes' running parity.
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto blanks =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+        auto inside =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+        inside ^= inside << 1;
+        inside ^= inside << 2;
+        inside ^= inside << 4;
+        inside ^= inside << 8;
+        if (quoted) inside = ~inside;
+        quoted = (inside >> 15) & 1;
+        for (unsigned at = blanks & ~inside & 0xFFFF; at != 0; at &= at - 1) {
+            blankAt(p + __builtin_ctz(at));
         }
-        if (p > start) f(std::string_view(start, static_cast<size_t>(p - start)));
-        if (p < end) ++p;  // the blank that ended it
+        p += 16;
     }
+#endif
+    for (; (p = AttrStops::Find(p, end)) != end; ++p) {
+        if (*p == '"') {
+            quoted = !quoted;
+        } else if (!quoted) {
+            blankAt(p);
+        }
+    }
+    if (end > start) f(std::string_view(start, static_cast<size_t>(end - start)));
 }
 
 // Inline: it runs once per token, and most tokens are a few bytes long.

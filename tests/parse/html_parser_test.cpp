@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "parse/html_entities.h"
 
 namespace kestrel {
@@ -293,6 +295,47 @@ TEST(HTMLScanner, EachTagCarriesItsNamesNumber) {
         EXPECT_EQ(THTMLTagView::Of(scanner.Tag().RawText).NameKey, scanner.Tag().NameKey);
     }
     EXPECT_EQ(tags, 6);
+}
+
+// Attributes as the plain definition cuts them: byte by byte, at blanks outside double quotes.
+std::vector<std::string> PlainParams(std::string_view raw) {
+    std::vector<std::string> out;
+    std::string current;
+    bool quoted = false;
+    for (char c : raw.substr(std::min(raw.size(), raw.find(' ')))) {
+        if (c == ' ' && !quoted) {
+            if (!current.empty()) out.push_back(current);
+            current.clear();
+            continue;
+        }
+        if (c == '"') quoted = !quoted;
+        current += c;
+    }
+    if (!current.empty()) out.push_back(current);
+    return out;
+}
+
+// Wherever blanks and quotes fall, in short tags and in tags of several blocks of sixteen bytes
+// (the quoting carried from block to block), the attributes are the plain definition's.
+TEST(HTMLScanner, CutsAttributesAtBlanksOutsideQuotesWhereverTheyFall) {
+    std::mt19937 random(7);
+    const char bytes[] = {' ', '"', 'a', '=', ' ', '"'};
+    for (int round = 0; round < 20000; ++round) {
+        std::string raw = "td";
+        const size_t length = random() % 70;
+        for (size_t i = 0; i < length; ++i) raw += bytes[random() % sizeof bytes];
+        std::vector<std::string> params;
+        THTMLTagView::Of(raw).ForEachParam(
+            [&params](std::string_view p) { params.emplace_back(p); });
+        ASSERT_EQ(params, PlainParams(raw)) << raw;
+    }
+    const std::string tag =
+        R"(td rowspan="12" colspan="1" align="center" valign="top" bgcolor="#d0d0ff")";
+    std::vector<std::string> params;
+    THTMLTagView::Of(tag).ForEachParam([&params](std::string_view p) { params.emplace_back(p); });
+    EXPECT_EQ(params,
+              (std::vector<std::string>{R"(rowspan="12")", R"(colspan="1")", R"(align="center")",
+                                        R"(valign="top")", R"(bgcolor="#d0d0ff")"}));
 }
 
 TEST(HTMLScanner, FindsAnAttributeByNameAsTheTagObjectsDo) {
