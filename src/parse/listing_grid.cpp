@@ -257,8 +257,10 @@ void ListingGrid::writeCell() {
 }
 
 void ListingGrid::takeLink(std::string_view href) {
-    // Most links begin with their address.
-    const size_t http = href.starts_with("http://") ? 0 : FindWholeChars(href, "http://");
+    // Most links begin with their address, or with the quote before it (a one-byte character).
+    const size_t http = href.starts_with("http://")    ? 0
+                        : href.starts_with("'http://") ? 1
+                                                       : FindWholeChars(href, "http://");
     if (http == std::string_view::npos) {
         Link.assign(href);
     } else {
