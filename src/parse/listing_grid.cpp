@@ -132,12 +132,13 @@ void ListingGrid::Text(std::string_view text) {
     }
 }
 
-// Notes each once-only marker as soon as it appears in BoldText (from a marker image or from
-// the page's own text), so that an image costs no scan of the text collected so far. Only a
-// marker's lead byte that starts a character can open one; one near the end is tested again
-// once more text has come.
-void ListingGrid::appendBold(std::string_view piece) {
-    BoldText += piece;
+void ListingGrid::appendBold(std::string_view piece) { BoldText += piece; }
+
+// Notes each once-only marker that BoldText holds (from a marker image or from the page's own
+// text), searching only what came since the last time: an image asks, and most cells have none.
+// Only a marker's lead byte that starts a character can open one; one near the end is tested
+// again once more text has come.
+void ListingGrid::noteMarkers() {
     const char* text = BoldText.data();
     const size_t size = BoldText.size();
     size_t from = boldScanned_;  // a character start
@@ -294,10 +295,15 @@ void ListingGrid::takeImage(std::string_view src) {
         });
         ++at;
     }
+    bool noted = false;
     for (size_t i = 0; i < kImageMarkers.size(); ++i) {
         const ImageMarker& m = kImageMarkers[i];
         if (!contained[i]) continue;
-        if (m.once && markerSeen_[i]) continue;
+        if (m.once) {
+            if (!noted) noteMarkers();
+            noted = true;
+            if (markerSeen_[i]) continue;
+        }
         appendBold(m.marker);
         return;
     }

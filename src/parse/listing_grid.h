@@ -57,6 +57,7 @@ class ListingGrid {
     void takeLink(std::string_view href);
     void takeImage(std::string_view src);
     void appendBold(std::string_view piece);
+    void noteMarkers();
     Span* cell(long long column, long long row);
     long long firstFreeColumn(long long from) const;
 
