@@ -32,6 +32,10 @@ std::string_view TrimView(std::string_view s) {
 std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 namespace {
+unsigned char UpperByte(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
 template <bool Upper>
 std::string ChangeCase(std::string_view s) {
     std::string r(s);
@@ -41,7 +45,7 @@ std::string ChangeCase(std::string_view s) {
             ++i;  // the second byte may look like a letter
             continue;
         }
-        if (Upper && c >= 'a' && c <= 'z') r[i] = static_cast<char>(c - 'a' + 'A');
+        if (Upper) r[i] = static_cast<char>(UpperByte(c));
         if (!Upper && c >= 'A' && c <= 'Z') r[i] = static_cast<char>(c - 'A' + 'a');
     }
     return r;
@@ -54,11 +58,10 @@ std::string LowerAscii(std::string_view s) { return ChangeCase<false>(s); }
 // stands at the same place in both, so one walk finds the second bytes of both.
 bool SameTextAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
     for (size_t i = 0; i < a.size(); ++i) {
         const auto c = static_cast<unsigned char>(a[i]);
         const auto d = static_cast<unsigned char>(b[i]);
-        if (upper(c) != upper(d)) return false;
+        if (UpperByte(c) != UpperByte(d)) return false;
         if (IsLeadByte(c)) {
             ++i;  // the second bytes must be the same bytes
             if (i < a.size() && a[i] != b[i]) return false;
@@ -71,8 +74,7 @@ size_t CaseFreeHash::operator()(std::string_view s) const {
     // FNV-1a over the bytes with a to z upper-cased: texts SameTextAscii finds equal hash alike.
     uint64_t h = 14695981039346656037u;
     for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        h = (h ^ (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)) * 1099511628211u;
+        h = (h ^ UpperByte(static_cast<unsigned char>(ch))) * 1099511628211u;
     }
     return static_cast<size_t>(h ^ (h >> 32));
 }

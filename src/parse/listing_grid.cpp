@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <utility>
 
 #include "base/sjis.h"
@@ -295,13 +294,11 @@ void ListingGrid::takeImage(std::string_view src) {
         });
         ++at;
     }
-    bool noted = false;
     for (size_t i = 0; i < kImageMarkers.size(); ++i) {
         const ImageMarker& m = kImageMarkers[i];
         if (!contained[i]) continue;
         if (m.once) {
-            if (!noted) noteMarkers();
-            noted = true;
+            noteMarkers();  // again only searches what is new
             if (markerSeen_[i]) continue;
         }
         appendBold(m.marker);

@@ -104,27 +104,26 @@ struct TagSlot {
     GridTag tag = GridTag::None;
 };
 
+struct GridTagName {
+    std::string_view name;
+    GridTag tag;
+};
+inline constexpr GridTagName kGridTagNames[] = {
+    {"TD", GridTag::Cell},     {"TH", GridTag::Cell},     {"/TD", GridTag::CellEnd},
+    {"/TH", GridTag::CellEnd}, {"B", GridTag::Bold},      {"/B", GridTag::BoldEnd},
+    {"A", GridTag::Link},      {"IMG", GridTag::Image},   {"TR", GridTag::Row},
+    {"/TR", GridTag::RowEnd},  {"TABLE", GridTag::Table}, {"/TABLE", GridTag::TableEnd},
+};
+
 constexpr size_t TagSlotOf(uint64_t key) { return (key * 0x1e5df83b1754db61) >> 60; }
 
 inline constexpr std::array<TagSlot, 16> kTagSlots = [] {
     std::array<TagSlot, 16> slots{};
-    const auto put = [&slots](std::string_view name, GridTag tag) {
+    for (const auto& [name, tag] : kGridTagNames) {
         TagSlot& slot = slots[TagSlotOf(PackUpperName(name))];
         if (slot.tag != GridTag::None) throw "two names share a slot: choose another multiplier";
         slot = {PackUpperName(name), tag};
-    };
-    put("TD", GridTag::Cell);
-    put("TH", GridTag::Cell);
-    put("/TD", GridTag::CellEnd);
-    put("/TH", GridTag::CellEnd);
-    put("B", GridTag::Bold);
-    put("/B", GridTag::BoldEnd);
-    put("A", GridTag::Link);
-    put("IMG", GridTag::Image);
-    put("TR", GridTag::Row);
-    put("/TR", GridTag::RowEnd);
-    put("TABLE", GridTag::Table);
-    put("/TABLE", GridTag::TableEnd);
+    }
     return slots;
 }();
 
