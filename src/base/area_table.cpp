@@ -23,10 +23,15 @@ const std::array<const char*, kSlotCount> SlotCodes = {"01", "04", "07", "10", "
                                                        "16", "19", "21", "23"};
 
 std::string AreaNameOf(const std::string& code) {
+    const int i = AreaIndexOf(code);
+    return i < 0 ? std::string() : AreaNames[i];
+}
+
+int AreaIndexOf(const std::string& code) {
     for (int i = 0; i < kAreaCount; ++i) {
-        if (code == AreaCodes[i]) return AreaNames[i];
+        if (code == AreaCodes[i]) return i;
     }
-    return {};
+    return -1;
 }
 
 }  // namespace kestrel

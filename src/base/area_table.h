@@ -18,6 +18,8 @@ extern const std::array<const char*, kSlotCount> SlotCodes;  // "01" to "23"
 
 // Display name of the area whose code equals Code exactly; empty when none does.
 std::string AreaNameOf(const std::string& code);
+// Index of the area whose code equals Code exactly; -1 when none does.
+int AreaIndexOf(const std::string& code);
 
 // The area file the parse stage leaves for an area in the temporary folder (which ends in a
 // path delimiter): the area code and ".dat".

@@ -1,9 +1,12 @@
 // The build stage: every data set file is loaded, every covered area file merged into it by
-// channel and exact start, and the file written back.
+// channel and exact start, the records this run's pages no longer list taken out, and the file
+// written back.
 #include "build/build_data_sets.h"
 
 #include "base/area_table.h"
+#include "build/data_set_xmltv.h"
 #include "build/merge_record.h"
+#include "build/stale_records.h"
 #include "build/xmltv_document.h"
 #include "build/xmltv_export.h"
 #include "platform/services.h"
@@ -24,7 +27,8 @@ class BuildStage {
           mas_(run.kbmMemTableMas()),
           sub_(run.kbmMemTableSub()),
           temp_(platform::GetTempFolder()),
-          xmltv_(ReadXmltvOutput()) {}
+          xmltv_(ReadXmltvOutput()),
+          dropStale_(ReadDropStale()) {}
 
     // Whatever ends the stage, the data set table is left unfiltered: written while filtered,
     // it would keep only one channel's records.
@@ -56,30 +60,60 @@ class BuildStage {
         // bring that data set's areas in.
         AreaFlags flags{};
         ReadDataSetAreas(n, flags);
-        // This run's records of the data set's areas, for its XMLTV document.
-        XmltvWriter xmltv;
+        AreaRecords seen{RunProgrammes(), XmltvChannelAreas(flags, PreviousXmltv(n))};
         for (int a = 0; a < kAreaCount && !stopped(); ++a) {
-            if (flags[a]) mergeAreaFile(n, a, xmltv_ ? &xmltv : nullptr);
+            if (flags[a]) mergeAreaFile(n, a, seen);
             platform::Ui().pump();
         }
+        // A merge cut short by Stop or Skip has not seen every programme of this run: nothing
+        // may be judged stale by it, and its document would lack programmes (the one of an
+        // earlier run stays).
+        const bool whole = !stopped() && mas_.Active();
+        if (whole && dropStale_) dropStale(n, flags, seen.programmes);
         mas_.ClearFieldFilter();
         mas_.SetFiltered(false);
+        XmltvWriter xmltv;
+        if (whole && xmltv_) {
+            AddDataSetProgrammes(mas_, RunWindowStart(state_), seen.channelAreas, xmltv);
+        }
         if (mas_.Active()) mas_.Close();
         if (sub_.Active()) sub_.Close();
-        // A merge cut short by Stop or Skip would give a document that lacks programmes: the
-        // one of an earlier run stays.
-        if (xmltv_ && !stopped()) WriteXmltvFile(run_, n, xmltv);
+        if (whole && xmltv_) WriteXmltvFile(run_, n, xmltv);
     }
 
-    void mergeAreaFile(int n, int a, XmltvWriter* xmltv) {
+    // What the area files of this run brought to the data set.
+    struct AreaRecords {
+        RunProgrammes programmes;
+        XmltvChannelAreas channelAreas;
+    };
+
+    std::string PreviousXmltv(int n) const {
+        std::string text;
+        if (xmltv_) platform::Fs().readFile(XmltvFileName(n), text);
+        return text;
+    }
+
+    void dropStale(int n, const AreaFlags& flags, RunProgrammes& programmes) {
+        programmes.Seal();
+        const StaleCounts counts = DropStaleRecords(mas_, state_.Covered.Of(flags), programmes,
+                                                    RunWindowStart(state_), run_.ChannelFilter);
+        if (counts.any()) run_.Log(StaleLogLine(n, counts));
+    }
+
+    void mergeAreaFile(int n, int a, AreaRecords& seen) {
         const std::string code = AreaCodes[a];
         run_.View().setDetail("データセット" + std::to_string(n + 1) + ": " + AreaNameOf(code) +
                               "マージ中...");
         if (sub_.Active()) sub_.Close();
         sub_.SetPersistentFile(AreaFileName(temp_, code), ProgrammeTable::FileLife::Temporary);
         sub_.Open();
+        ProgrammeRecord record;
         while (!sub_.AtEnd() && !stopped()) {
-            if (xmltv) xmltv->Add(code, sub_.ReadRecord());
+            if (dropStale_ || xmltv_) {
+                sub_.ReadRecord(record);
+                if (dropStale_) seen.programmes.Add(record);
+                if (xmltv_) seen.channelAreas.Listed(record.channel, a);
+            }
             MergeAreaRecord(sub_, mas_, run_.ChannelFilter);
             sub_.MoveNext();
             platform::Ui().pump();
@@ -93,6 +127,7 @@ class BuildStage {
     ProgrammeTable& sub_;
     const std::string temp_;
     const bool xmltv_;
+    const bool dropStale_;
 };
 
 }  // namespace

@@ -15,20 +15,24 @@ void TakeLongerText(ProgrammeTable& S, ProgrammeTable& M, const char* field) {
 }
 }  // namespace
 
-void MergeAreaRecord(ProgrammeTable& S, ProgrammeTable& M, std::string& channelFilter) {
+bool LocateProgramme(ProgrammeTable& M, const std::string& channel, TDateTime start,
+                     std::string& channelFilter) {
     M.MoveFirst();
-    const std::string channel = S.ReadText("TVChannel");
     channelFilter = channel;
     // The same condition as the filter handler, given to the table so that it can use its
     // channel and start index instead of reading every record.
     M.SetFieldFilter("TVChannel", channel);
-    bool found = false;
     try {
-        found = M.LocateEqual("StartDateTime", S.ReadDateTime("StartDateTime"));
+        return M.LocateEqual("StartDateTime", start);
     } catch (const KestrelError&) {
-        found = false;  // a failed look-up appends
+        return false;
     }
-    if (found) {
+}
+
+void MergeAreaRecord(ProgrammeTable& S, ProgrammeTable& M, std::string& channelFilter) {
+    // A failed look-up appends.
+    if (LocateProgramme(M, S.ReadText("TVChannel"), S.ReadDateTime("StartDateTime"),
+                        channelFilter)) {
         M.EditRecord();
         MergeIntoRecord(S, M);
     } else {

@@ -4,9 +4,16 @@
 
 #include <string>
 
+#include "base/datetime.h"
+
 namespace kestrel {
 
 class ProgrammeTable;
+
+// Makes M's first record of the channel and exact start current, as the merge finds it;
+// channelFilter and M's field filter are left set to the channel. A failed look-up finds nothing.
+bool LocateProgramme(ProgrammeTable& M, const std::string& channel, TDateTime start,
+                     std::string& channelFilter);
 
 // S into the data set table M: M's record of S's channel and exact start takes S's values by
 // the rules below, or S is appended. channelFilter (what M's filter handler lets through) is

@@ -39,12 +39,18 @@ uint16_t Low16(int value) { return static_cast<uint16_t>(value); }
 
 class GridConverter {
   public:
-    GridConverter(int slotHour, TDateTime pageDate, ProgrammeTable& table)
-        : slotHour_(slotHour), pageDate_(pageDate), table_(table), currentHour_(Low16(slotHour)) {}
+    GridConverter(int slotHour, TDateTime pageDate, ProgrammeTable& table,
+                  std::vector<ColumnSpan>* spans)
+        : slotHour_(slotHour),
+          pageDate_(pageDate),
+          table_(table),
+          spans_(spans),
+          currentHour_(Low16(slotHour)) {}
 
     void header(const std::vector<std::string>& fields, std::vector<std::string>& channels) {
         channels.clear();
         for (const std::string& f : fields) channels.emplace_back(BeforeSemicolon(f));
+        if (spans_) spans_->assign(channels.size(), ColumnSpan());
     }
 
     void dataRow(const std::vector<std::string>& fields, const std::vector<std::string>& channels) {
@@ -54,7 +60,7 @@ class GridConverter {
                 if (channels[i].empty()) {
                     timeField(fields[i]);
                 } else {
-                    programmeField(channels[i], fields[i]);
+                    programmeField(i, channels[i], fields[i]);
                 }
             }
             platform::Ui().pump();
@@ -78,7 +84,7 @@ class GridConverter {
         return (hour < slotHour_ ? pageDate_ + 1 : pageDate_) + EncodeTime(hour, minute);
     }
 
-    void programmeField(const std::string& channel, std::string_view f) {
+    void programmeField(size_t column, const std::string& channel, std::string_view f) {
         TDateTime start = 0, end = 0;
         if ((f.size() >= 2 && f[1] == ':') || (f.size() >= 3 && f[2] == ':')) {
             const long long p = static_cast<long long>(f.find(':')) + 1;  // from 1
@@ -109,6 +115,13 @@ class GridConverter {
         record_.memo.assign(memo);
         record_.url.assign(link);
         table_.AppendRecord(record_);
+        if (spans_) Widen((*spans_)[column], start, end > start ? end : start);
+    }
+
+    static void Widen(ColumnSpan& span, TDateTime first, TDateTime last) {
+        if (!span.listed || first < span.first) span.first = first;
+        if (!span.listed || last > span.last) span.last = last;
+        span.listed = true;
     }
 
     // Hour labels (5時, 深夜1時) set the hour, other texts the minute.
@@ -132,6 +145,7 @@ class GridConverter {
     const int slotHour_;
     const TDateTime pageDate_;
     ProgrammeTable& table_;
+    std::vector<ColumnSpan>* spans_;
     uint16_t currentHour_;
     uint16_t currentMinute_ = 0;
     ProgrammeRecord record_;
@@ -140,8 +154,10 @@ class GridConverter {
 }  // namespace
 
 void ConvertGridText(std::string_view Grid, int SlotHour, TDateTime PageDate,
-                     std::vector<std::string>& Channels, ProgrammeTable& table) {
-    GridConverter converter(SlotHour, PageDate, table);
+                     std::vector<std::string>& Channels, ProgrammeTable& table,
+                     std::vector<ColumnSpan>* Spans) {
+    if (Spans) Spans->clear();
+    GridConverter converter(SlotHour, PageDate, table, Spans);
     std::vector<std::string> fields;
     std::string_view rest = Grid;
     for (long long lineNumber = 0; !rest.empty(); ++lineNumber) {

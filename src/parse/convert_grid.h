@@ -11,14 +11,23 @@ namespace kestrel {
 
 class ProgrammeTable;
 
+// The time one grid column's programmes take on a page: from the earliest start to the latest
+// end, a programme without an end counting up to its start.
+struct ColumnSpan {
+    TDateTime first = 0, last = 0;
+    bool listed = false;  // the column gave a record
+};
+
 // Appends a record to `table` for every programme cell of the grid file. The page's clock
 // times become date-times on PageDate, the day before or the day after by the slot day rule.
 // Channels receives the channel names of the grid's header row. A time that cannot be formed
 // raises ConvertError; a grid file that cannot be opened gives nothing.
 void ConvertGrid(const std::string& GridPath, int SlotHour, TDateTime PageDate,
                  std::vector<std::string>& Channels, ProgrammeTable& table);
-// The same for the grid file's text, already read.
+// The same for the grid file's text, already read. Spans, when given, receives one entry per
+// name of Channels.
 void ConvertGridText(std::string_view Grid, int SlotHour, TDateTime PageDate,
-                     std::vector<std::string>& Channels, ProgrammeTable& table);
+                     std::vector<std::string>& Channels, ProgrammeTable& table,
+                     std::vector<ColumnSpan>* Spans = nullptr);
 
 }  // namespace kestrel

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/page_markers.h"
 #include "base/sjis.h"
 #include "base/sjis_search.h"
 #include "base/stop_bytes.h"
@@ -27,14 +28,14 @@ struct ImageMarker {
 
 // Tested in this order; the first that applies wins.
 constexpr std::array<ImageMarker, ListingGrid::kMarkerCount> kImageMarkers = {{
-    {"/moji.gif", "【文字】", true},
-    {"/shu.gif", "【終】", true},
-    {"/sai.gif", "【再】", true},
-    {"/shin.gif", "【新】", true},
-    {"/shuwa.gif", "【手話】", true},
-    {"/2.gif", "【二】", true},
-    {"/w.gif", "【天気】", false},
-    {"/n.gif", "【ニュース】", false},
+    {"/moji.gif", kPageMarkers[0], true},
+    {"/shu.gif", kPageMarkers[1], true},
+    {"/sai.gif", kPageMarkers[2], true},
+    {"/shin.gif", kPageMarkers[3], true},
+    {"/shuwa.gif", kPageMarkers[4], true},
+    {"/2.gif", kPageMarkers[5], true},
+    {"/w.gif", kPageMarkers[6], false},
+    {"/n.gif", kPageMarkers[7], false},
 }};
 
 constexpr size_t kLongestMarker = [] {

@@ -3,7 +3,9 @@
 
 #include "parse/parse_listings.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "base/area_table.h"
 #include "base/error.h"
@@ -16,6 +18,7 @@
 #include "platform/services.h"
 #include "platform/temp_folder.h"
 #include "run/run_context.h"
+#include "table/programme_fields.h"
 
 namespace kestrel {
 
@@ -35,17 +38,14 @@ class ParseStage {
           cache_(state_.DataDir + "\\Cache\\") {
         // Years are inferred against the window this run downloaded, not one computed anew
         // after midnight.
-        windowStart_ = state_.WindowStart;
-        if (windowStart_ == 0) {
-            TDateTime today = DateOf(platform::Clk().now());
-            windowStart_ = today - DayOfWeek(today);
-        }
+        windowStart_ = RunWindowStart(state_);
     }
 
     // One read-ahead serves every area: its readers start once, and read the next area's first
     // pages while the area before is finished. Pages whose bytes the download stage kept are
     // not read at all.
     void run() {
+        state_.Covered.clear();
         if (stopped()) return;  // stopped during the download: nothing to read ahead
         struct Dropped {
             RunState& state;
@@ -93,6 +93,7 @@ class ParseStage {
         mas_.Open();
         state_.SkipFlag = false;
         run_.View().setDetail(AreaNameOf(code) + "解析中...");
+        areaSpans_.clear();
 
         for (size_t i = first; i < end; ++i) {
             if (stopped()) break;
@@ -110,6 +111,26 @@ class ParseStage {
         FinishArea(mas_, sub_, channels_);
         if (mas_.Active()) mas_.Close();
         if (sub_.Active()) sub_.Close();
+        keepSpans(code);
+    }
+
+    // The area file holds the channels of the last header read only: a span of any other
+    // channel would claim records the file does not have.
+    void keepSpans(const std::string& code) {
+        const int area = AreaIndexOf(code);
+        if (area < 0) return;
+        std::vector<std::string> written;
+        for (const std::string& name : channels_) written.push_back(StoredChannel(name));
+        for (const auto& [channel, span] : areaSpans_) {
+            if (std::find(written.begin(), written.end(), channel) != written.end()) {
+                state_.Covered.Add(area, channel, span);
+            }
+        }
+        areaSpans_.clear();
+    }
+
+    static std::string StoredChannel(const std::string& name) {
+        return std::string(CutToSize(name, kProgrammeFields[kTVChannel].size));
     }
 
     // The area's cache pages fetched in this run, in the folder's order.
@@ -143,7 +164,16 @@ class ParseStage {
             if (gridWriter_.Lay(path, read) > 0) {
                 const PageDateSlot when = DecodePageName(name, windowStart_);
                 channels_.clear();
-                ConvertGridText(gridWriter_.Text(), when.SlotHour, when.PageDate, channels_, mas_);
+                ConvertGridText(gridWriter_.Text(), when.SlotHour, when.PageDate, channels_, mas_,
+                                &columnSpans_);
+                // Only a page converted to its end tells what the site lists now.
+                for (size_t i = 0; i < columnSpans_.size() && i < channels_.size(); ++i) {
+                    const ColumnSpan& c = columnSpans_[i];
+                    if (c.listed) {
+                        areaSpans_.emplace_back(StoredChannel(channels_[i]),
+                                                TimeSpan{c.first, c.last});
+                    }
+                }
             }
         } catch (const std::exception& e) {
             if (mas_.Active()) mas_.CancelRecord();  // a record left half-written
@@ -159,6 +189,8 @@ class ParseStage {
     const std::string cache_;
     TDateTime windowStart_ = 0;
     std::vector<std::string> channels_;
+    std::vector<ColumnSpan> columnSpans_;                      // of the page being converted
+    std::vector<std::pair<std::string, TimeSpan>> areaSpans_;  // of the area's pages so far
     GridFileWriter gridWriter_;     // its grid and buffers serve every page
     std::vector<StagePage> pages_;  // every area's, area after area
 };

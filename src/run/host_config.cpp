@@ -158,4 +158,6 @@ ProxyChoice SelectProxy() {
 
 bool ReadXmltvOutput() { return ReadIni("Kestrel", "Xmltv", "") == "True"; }
 
+bool ReadDropStale() { return ReadIni("Kestrel", "DropStale", "True") == "True"; }
+
 }  // namespace kestrel

@@ -57,5 +57,8 @@ ProxyChoice SelectProxy();
 
 // [Kestrel] Xmltv: exactly "True" writes each data set's XMLTV document beside its file.
 bool ReadXmltvOutput();
+// [Kestrel] DropStale: records the site no longer lists leave the data set files; missing or
+// exactly "True" is yes.
+bool ReadDropStale();
 
 }  // namespace kestrel

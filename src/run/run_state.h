@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/datetime.h"
+#include "run/covered_spans.h"
 #include "run/held_pages.h"
 #include "run/host_config.h"
 #include "run/page_list.h"
@@ -35,6 +36,12 @@ struct RunState {
     // Per area: where its day loop ends. Only the reports of the area's own pages move it, so a
     // late report of an area walked earlier leaves the area being walked alone.
     std::array<TDateTime, kAreaCount> WindowEnds{};
+    // What the parse stage read from pages fetched whole in this run, for the build stage.
+    CoveredSpans Covered;
 };
+
+// The run's window start: the download stage's, or, in a run without one, the last Saturday
+// before today.
+TDateTime RunWindowStart(const RunState& state);
 
 }  // namespace kestrel

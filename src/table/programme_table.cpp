@@ -125,6 +125,38 @@ void ProgrammeTable::CancelRecord() {
     pending_ = Row();
 }
 
+void ProgrammeTable::RemoveRows(const std::vector<uint32_t>& rows) {
+    CheckActive();
+    CheckBrowse();
+    if (rows.empty()) return;
+    // Old row number to new, kNone for a removed one: the sort order follows.
+    std::vector<uint32_t> renumber(rows_.size(), kNone);
+    size_t kept = 0, next = 0;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (next < rows.size() && rows[next] == r) {
+            ++next;
+            continue;
+        }
+        if (kept != r) rows_[kept] = std::move(rows_[r]);
+        renumber[r] = static_cast<uint32_t>(kept++);
+    }
+    rows_.resize(kept);
+    if (sorted_) {
+        std::vector<uint32_t> order;
+        order.reserve(kept);
+        for (uint32_t r : order_) {
+            if (renumber[r] != kNone) order.push_back(renumber[r]);
+        }
+        order_.swap(order);
+        orderPos_.assign(kept, 0);
+        for (size_t p = 0; p < order_.size(); ++p) orderPos_[order_[p]] = static_cast<uint32_t>(p);
+    }
+    ++orderVersion_;
+    index_.clear();  // built anew on its next use
+    current_ = kNone;
+    MoveFirst();
+}
+
 void ProgrammeTable::AddLoadedRow(Row&& row) {
     const uint32_t r = static_cast<uint32_t>(rows_.size());
     rows_.push_back(std::move(row));

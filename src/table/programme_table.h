@@ -133,6 +133,19 @@ class ProgrammeTable {
     // Adds the records of a programme file.
     void LoadCsv(const std::string& path);
 
+    // f(row number, record, channel name) for every posted record, hidden or not, in row order:
+    // a pass over a large table that makes no copy of a record.
+    template <typename F>
+    void ForEachRow(F&& f) const {
+        for (size_t r = 0; r < rows_.size(); ++r) {
+            const Row& row = rows_[r];
+            f(static_cast<uint32_t>(r), row, channels_.name(row.channel));
+        }
+    }
+    // Removes the records of those row numbers (ascending) in one pass; the rest keep their
+    // order, and the first visible one becomes current.
+    void RemoveRows(const std::vector<uint32_t>& rows);
+
   private:
     static constexpr uint32_t kNone = UINT32_MAX;
     using Row = ProgrammeRow;

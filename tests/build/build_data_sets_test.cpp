@@ -8,6 +8,7 @@
 
 #include "app/form_dll.h"
 #include "build/merge_record.h"
+#include "build/xmltv_document.h"
 #include "download/stage_fixture.h"
 #include "platform/posix/posix_path.h"
 #include "run/host_files.h"
@@ -48,6 +49,7 @@ class BuildStageTest : public ::testing::Test {
         std::filesystem::create_directories(root + "/tmp");
         proc.program = platform::FromPosixPath(root + "/host/plugin/kestrel");
         proc.temp = platform::FromPosixPath(root + "/tmp/");
+        form.State().WindowStart = EncodeDate(2005, 1, 1);  // the Saturday before kDay
     }
 
     void Ini(const testing::HostConfig& c) { testing::WriteFile(root + "/host/olm.ini", c.text()); }
@@ -240,37 +242,160 @@ TEST_F(BuildStageTest, AreaFlagsOfOneDataSetDoNotLeakIntoTheNext) {
     EXPECT_EQ(Read(1)[0].channel, "ＮＨＫ総合");
 }
 
-// The XMLTV document beside each data set file: this run's area records of the data set's areas,
-// not what the data set file held before; one channel id per area, so a channel name that two
-// areas share appears twice.
-TEST_F(BuildStageTest, XmltvDocumentHoldsThisRunsRecordsOfTheDataSetsAreas) {
+size_t Count(const std::string& doc, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = doc.find(what); at != std::string::npos; at = doc.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Run 1 left these; run 2's pages moved the 6:00 programme to 6:05, dropped the 6:30 one and
+// retitled the 7:00 one, which the host had marked.
+class StaleStageTest : public BuildStageTest {
+  protected:
+    void SetUp() override {
+        testing::HostConfig c;
+        c.set("TSetup.DataList_Items", "Count", "1");
+        c.dataSet(0, {12});
+        c.set("Kestrel", "Xmltv", "True");
+        if (!dropStale.empty()) c.set("Kestrel", "DropStale", dropStale);
+        Ini(c);
+        DataSetFile(0, {
+                           {"ＮＨＫ総合", H(6), H(6.5), "朝のニュース", "", 0},
+                           {"ＮＨＫ総合", H(6.5), H(7), "体操", "", 0},
+                           {"ＮＨＫ総合", H(7), H(8), "連続ドラマ", "", 4},
+                           {"ＮＨＫ総合", H(9), H(10), "映画", "", 0},  // not re-read
+                           {"ＴＢＳ", H(6.5), H(7), "別の局", "", 0},
+                       });
+        AreaFile("tokyo", {
+                              {"ＮＨＫ総合", H(6) + 5 / 1440.0, H(7), "朝のニュース"},
+                              {"ＮＨＫ総合", H(7) + 5 / 1440.0, H(8), "特別番組"},
+                          });
+        form.State().Covered.Add(12, "ＮＨＫ総合", {H(6), H(8)});
+        form.LogFile1().SetLogFileName(platform::FromPosixPath(root + "/host/olm.log"));
+        form.LogFile1().SetActive(true);
+    }
+    static TDateTime H(double hour) { return kDay + hour / 24; }
+    void RunLogged() {
+        InPluginFolder cwd(root + "/host/plugin");
+        Run(1);
+        form.LogFile1().SetActive(false);
+    }
+    std::vector<std::string> Starts() {
+        std::vector<std::string> out;
+        for (const Rec& r : Read(0)) {
+            out.push_back(r.channel + " " + FormatIsoDateTime(r.start).substr(11, 5) + " " +
+                          r.title + " " + std::to_string(r.categorie));
+        }
+        return out;
+    }
+    std::string dropStale;
+};
+
+TEST_F(StaleStageTest, RecordsThePagesNoLongerListLeaveTheFileAndTheDocument) {
+    RunLogged();
+    EXPECT_EQ(Starts(), (std::vector<std::string>{
+                            "ＮＨＫ総合 07:00 連続ドラマ 4",  // marked, retitled: stays
+                            "ＮＨＫ総合 09:00 映画 0",
+                            "ＴＢＳ 06:30 別の局 0",
+                            "ＮＨＫ総合 06:05 朝のニュース 0",
+                            "ＮＨＫ総合 07:05 特別番組 0",
+                        }));
+    const std::string log = testing::ReadFile(root + "/host/olm.log");
+    EXPECT_NE(log.find("データセット1: 古い番組 2件を削除、予約のある 0件を移動、1件を保持\r\n"),
+              std::string::npos)
+        << log;
+    const std::string xml = testing::ReadFile(root + "/host/tvdata0.xml");
+    EXPECT_EQ(Count(xml, "<programme "), 5u);
+    EXPECT_EQ(xml.find("20050106060000"), std::string::npos);
+}
+
+class KeepStaleStageTest : public StaleStageTest {
+  protected:
+    KeepStaleStageTest() { dropStale = "False"; }
+};
+
+// Without the removal the file grows as it always did: byte for byte what a run that re-read
+// nothing writes.
+TEST_F(KeepStaleStageTest, DropStaleFalseKeepsEveryRecord) {
+    RunLogged();
+    EXPECT_EQ(Read(0).size(), 7u);
+    const std::string kept = testing::ReadFile(DataSetFileName(0));
+    EXPECT_EQ(testing::ReadFile(root + "/host/olm.log").find("古い番組"), std::string::npos);
+
+    SetUp();
+    testing::HostConfig c;
+    c.set("TSetup.DataList_Items", "Count", "1");
+    c.dataSet(0, {12});
+    Ini(c);
+    form.State().Covered.clear();
+    RunLogged();
+    EXPECT_EQ(testing::ReadFile(DataSetFileName(0)), kept);
+}
+
+// A merge cut short has not seen every programme of this run: it judges nothing.
+TEST_F(StaleStageTest, AnInterruptedMergeRemovesNothing) {
+    form.State().SkipFlag = true;
+    RunLogged();
+    EXPECT_EQ(Read(0).size(), 5u);
+}
+
+// The XMLTV document beside each data set file holds the data set file after the merge, from
+// the window's start on: a channel whose area brought nothing this run keeps its programmes, and
+// a channel name that two areas share is one channel, as it is in the data set file.
+TEST_F(BuildStageTest, XmltvDocumentHoldsTheDataSetFromTheWindowStartOn) {
     testing::HostConfig c;
     c.set("TSetup.DataList_Items", "Count", "2");
     c.dataSet(0, {12, 10});  // tokyo, chiba
     c.dataSet(1, {10});
     c.set("Kestrel", "Xmltv", "True");
     Ini(c);
-    DataSetFile(0, {{"ＮＨＫ総合", kDay - 3, kDay - 2.9, "先週の番組"}});
+    DataSetFile(0, {{"ＮＨＫ総合", kDay - 6, kDay - 5.9, "先週の番組"},
+                    {"ＴＶＫ", kDay + 0.4, kDay + 0.45, "前の回の番組"}});
     AreaFile("tokyo", {{"ＮＨＫ総合", kDay + 0.25, kDay + 0.3, "ニュース"},
                        {"ＮＨＫ総合", kDay + 0.3, 0, "終わりなし"}});
     AreaFile("chiba", {{"ＮＨＫ総合", kDay + 0.25, kDay + 0.3, "千葉のニュース"}});
     InPluginFolder cwd(root + "/host/plugin");
     Run(2);
-    EXPECT_EQ(Read(0).size(), 3u);  // the data set file keeps last week's programme
+    EXPECT_EQ(Read(0).size(), 4u);  // the data set file keeps last week's programme
     const std::string xml0 = testing::ReadFile(root + "/host/tvdata0.xml");
     const std::string xml1 = testing::ReadFile(root + "/host/tvdata1.xml");
-    const auto count = [](const std::string& doc, const std::string& what) {
-        size_t n = 0;
-        for (size_t at = doc.find(what); at != std::string::npos; at = doc.find(what, at + 1)) ++n;
-        return n;
-    };
-    EXPECT_EQ(count(xml0, "<programme "), 3u);
-    EXPECT_EQ(count(xml0, "<channel "), 2u);  // ＮＨＫ総合 of tokyo and of chiba
-    EXPECT_EQ(xml0.find("20050103"), std::string::npos);
-    EXPECT_NE(xml0.find("<programme start=\"20050106071200 +0900\" channel="), std::string::npos);
-    EXPECT_EQ(count(xml1, "<programme "), 1u);
+    EXPECT_EQ(Count(xml0, "<programme "), 3u) << xml0;
+    EXPECT_EQ(Count(xml0, "<channel "), 2u);  // ＮＨＫ総合 once, ＴＶＫ from the file
+    EXPECT_EQ(xml0.find("20041231"), std::string::npos);
+    // The merged programme: chiba's file came first and its longer title stays.
+    EXPECT_NE(xml0.find("<programme start=\"20050106060000 +0900\" stop=\"20050106071200 +0900\" "
+                        "channel=\"" +
+                        XmltvChannelId("chiba", "ＮＨＫ総合") + "\">"),
+              std::string::npos);
+    EXPECT_NE(xml0.find("channel=\"" + XmltvChannelId("chiba", "ＴＶＫ") + "\""),
+              std::string::npos);
+    EXPECT_EQ(Count(xml1, "<programme "), 1u);
     EXPECT_NE(xml1.find("\xe5\x8d\x83\xe8\x91\x89"), std::string::npos);  // 千葉, UTF-8
     EXPECT_FALSE(Exists(root + "/host/tvdata0.xml.$$$"));
+}
+
+// A channel keeps the id the document before gave it, whichever area brought it this time.
+TEST_F(BuildStageTest, XmltvChannelsKeepTheIdsOfTheDocumentBefore) {
+    testing::HostConfig c;
+    c.set("TSetup.DataList_Items", "Count", "1");
+    c.dataSet(0, {12, 10});
+    c.set("Kestrel", "Xmltv", "True");
+    Ini(c);
+    const std::string tokyoId = XmltvChannelId("tokyo", "ＮＨＫ総合");
+    testing::WriteFile(root + "/host/tvdata0.xml",
+                       "<tv>\n  <channel id=\"" + tokyoId +
+                           "\">\n  </channel>\n  <programme start=\"x\" channel=\"" +
+                           XmltvChannelId("chiba", "ＴＶＫ") + "\">\n</tv>\n");
+    AreaFile("chiba", {{"ＮＨＫ総合", kDay + 0.25, kDay + 0.3, "ニュース"},
+                       {"ＴＶＫ", kDay + 0.25, kDay + 0.3, "ニュース"}});
+    InPluginFolder cwd(root + "/host/plugin");
+    Run(1);
+    const std::string xml = testing::ReadFile(root + "/host/tvdata0.xml");
+    EXPECT_NE(xml.find("<channel id=\"" + tokyoId + "\">"), std::string::npos) << xml;
+    // Ids named by programmes only are not the document's channels.
+    EXPECT_NE(xml.find("<channel id=\"" + XmltvChannelId("chiba", "ＴＶＫ") + "\">"),
+              std::string::npos);
+    EXPECT_EQ(Count(xml, "<channel "), 2u);
 }
 
 TEST_F(BuildStageTest, NoXmltvDocumentUnlessAskedExactly) {

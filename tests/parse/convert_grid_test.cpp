@@ -191,5 +191,31 @@ TEST_F(ConvertGridTest, PumpsAfterEveryFieldAndEveryLine) {
     EXPECT_EQ(platform_.ui.pumps, 4 + 2);  // four fields, two lines
 }
 
+// What each column's programmes take of the page: earliest start to latest end, a programme
+// without an end counting to its start; a column without a record takes nothing.
+TEST_F(ConvertGridTest, GivesEachColumnTheTimeItsProgrammesTake) {
+    const std::string grid = std::string(kHeader) +
+                             "5時 ,5:00ニュース;(～5:30);, ,\r\n"
+                             "30 ,5:30天気;;, ,\r\n"
+                             "6時 ,6:00ドラマ;;, ,\r\n";
+    std::vector<ColumnSpan> spans;
+    ConvertGridText(grid, 4, jan5_, channels_, table_, &spans);
+    ASSERT_EQ(spans.size(), channels_.size());
+    EXPECT_FALSE(spans[0].listed);  // the time column
+    ASSERT_TRUE(spans[1].listed);
+    EXPECT_EQ(FormatIsoDateTime(spans[1].first), "2005-01-05 05:00:00");
+    EXPECT_EQ(FormatIsoDateTime(spans[1].last), "2005-01-05 06:00:00");
+    EXPECT_FALSE(spans[2].listed);  // Ｂ局 has no programme on the page
+    EXPECT_FALSE(spans[3].listed);
+
+    // An end later than every start widens the span; a second page starts afresh.
+    ConvertGridText(std::string(kHeader) + " , ,23:00映画;(～1:30);,\r\n", 22, jan5_, channels_,
+                    table_, &spans);
+    EXPECT_FALSE(spans[1].listed);
+    ASSERT_TRUE(spans[2].listed);
+    EXPECT_EQ(FormatIsoDateTime(spans[2].first), "2005-01-05 23:00:00");
+    EXPECT_EQ(FormatIsoDateTime(spans[2].last), "2005-01-06 01:30:00");
+}
+
 }  // namespace
 }  // namespace kestrel

@@ -162,6 +162,38 @@ TEST_F(ParseStageTest, AValueThatIsNoTimeCostsItsPageOnly) {
         std::string::npos);
 }
 
+// What the run re-read: the time each channel's programmes take on the pages converted whole
+// from this run's downloads, kept per area for the build stage.
+TEST_F(ParseStageTest, OnlyPagesConvertedWholeInThisRunCoverTheirTime) {
+    clock.value = EncodeDate(2005, 1, 6) + EncodeTime(9, 0);
+    std::string bad = page;
+    const std::string memo = "(～4:30)";
+    bad.replace(bad.find(memo), memo.size(), "(再放送)");  // the conversion stops part way
+    AddPage("tokyo", "kestrel010504tb.htm");
+    AddPage("tokyo", "kestrel010604tb.htm", false);  // from an earlier run
+    AddPage("tokyo", "kestrel010704tb.htm", true, bad);
+    AddPage("chiba", "kestrel010804tb.htm");
+    ParseListings(form.Run());
+
+    AreaFlags tokyo{};
+    tokyo[12] = true;
+    const ChannelSpans spans = form.State().Covered.Of(tokyo);
+    const JoinedSpans* nhk = spans.Find("ＮＨＫ総合");
+    ASSERT_NE(nhk, nullptr);
+    EXPECT_TRUE(nhk->Covers(EncodeDate(2005, 1, 5) + EncodeTime(4, 0)));
+    for (const TimeSpan& s : nhk->Spans()) {
+        EXPECT_GE(s.start, EncodeDate(2005, 1, 5)) << FormatIsoDateTime(s.start);
+        EXPECT_LT(s.end, EncodeDate(2005, 1, 6)) << FormatIsoDateTime(s.end);
+    }
+    AreaFlags chiba{};
+    chiba[10] = true;
+    ASSERT_NE(form.State().Covered.Of(chiba).Find("ＮＨＫ総合"), nullptr);
+    EXPECT_TRUE(form.State()
+                    .Covered.Of(chiba)
+                    .Find("ＮＨＫ総合")
+                    ->Covers(EncodeDate(2005, 1, 8) + EncodeTime(4, 0)));
+}
+
 // The real file system, through which a test watches or breaks single calls.
 class RealFs : public platform::FileSystem {
   public:
