@@ -26,6 +26,7 @@ std::optional<FaultMode> ParseFaultMode(const std::string& word) {
     if (word == "late404") return FaultMode::Late404;
     if (word == "503") return FaultMode::Unavailable;
     if (word == "429") return FaultMode::TooManyRequests;
+    if (word == "nocolumn") return FaultMode::NoColumn;
     return std::nullopt;
 }
 
@@ -63,6 +64,8 @@ const char* FaultName(FaultMode mode) {
             return "503";
         case FaultMode::TooManyRequests:
             return "429";
+        case FaultMode::NoColumn:
+            return "nocolumn";
     }
     return "?";
 }

@@ -34,6 +34,7 @@ enum class FaultMode {
     CutChunked,   // chunked, `a` bytes (default half), then a normal close without the last chunk
     Unavailable,  // 503 with a body over 300 bytes; `a`: a Retry-After in seconds
     TooManyRequests,  // 429 with a body over 300 bytes; `a`: a Retry-After in seconds
+    NoColumn,         // the whole page without the column of channel `a` (default 0) of the area
 };
 
 struct Fault {
@@ -61,7 +62,7 @@ class RequestCounts {
 Fault Played(const Fault& fault, const std::string& path, RequestCounts& counts);
 
 // "404", "500", "503", "429", "short", "stall", "drip", "reset", "endless", "trickle", "huge",
-// "cut", "cutchunked", "file", "late404"; nullopt when unknown.
+// "cut", "cutchunked", "file", "late404", "nocolumn"; nullopt when unknown.
 std::optional<FaultMode> ParseFaultMode(const std::string& word);
 const char* FaultName(FaultMode mode);
 

@@ -1,8 +1,11 @@
 // The local listing site.
 //   listing-site [--port N] [--seed N] [--today YYYY-MM-DD] [--rules FILE] [--log FILE]
 //                [--truth FILE] [--truth-areas code,code,...] [--port-file FILE]
+//                [--reschedule area:mmdd,mmdd;area:mmdd...] [--changes FILE]
 // Binds 127.0.0.1 only. --port 0 takes any free port; --port-file then tells which. --truth writes
 // the programmes of the listed areas (all when none are listed) and the site goes on serving.
+// --reschedule changes the listings of the named broadcast days, as a later visit would find
+// them; --changes writes what it changed.
 #include <signal.h>
 
 #include <cstdio>
@@ -23,7 +26,8 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: listing-site [--port N] [--seed N] [--today YYYY-MM-DD] [--rules FILE]\n"
                  "                    [--log FILE] [--truth FILE] [--truth-areas a,b,...]\n"
-                 "                    [--port-file FILE]\n");
+                 "                    [--port-file FILE] [--reschedule area:mmdd,...;...]\n"
+                 "                    [--changes FILE]\n");
 }
 
 bool ParseDay(const std::string& text, int64_t& day) {
@@ -51,7 +55,7 @@ int main(int argc, char** argv) {
     listing::SiteOptions options;
     options.today = Today();
     int port = 8642;
-    std::string logFile, truthFile, truthAreas, portFile;
+    std::string logFile, truthFile, truthAreas, portFile, reschedule, changesFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) {
@@ -78,11 +82,24 @@ int main(int argc, char** argv) {
             truthAreas = value;
         } else if (arg == "--port-file") {
             portFile = value;
+        } else if (arg == "--reschedule") {
+            reschedule = value;
+        } else if (arg == "--changes") {
+            changesFile = value;
         } else {
             Usage();
             return 2;
         }
     }
+    // The days are read against the window, which --today (given anywhere) sets.
+    std::string error;
+    const auto days =
+        listing::ParseReschedule(reschedule, listing::WindowStartOf(options.today), error);
+    if (!days) {
+        std::fprintf(stderr, "listing-site: bad --reschedule: %s\n", error.c_str());
+        return 2;
+    }
+    options.reschedule = *days;
     if (!logFile.empty()) {
         options.log = std::fopen(logFile.c_str(), "a");
         if (!options.log) {
@@ -112,6 +129,11 @@ int main(int argc, char** argv) {
             truth += listing::GroundTruth(site.schedule(), a, site.windowStart());
         }
         std::ofstream(truthFile, std::ios::binary) << truth;
+    }
+    if (!changesFile.empty()) {
+        std::ofstream(changesFile, std::ios::binary)
+            << "area,kind,channel,old_start,new_start,title,new_title\r\n"
+            << listing::ChangesCsv(site.schedule());
     }
 
     const int bound = site.bind(port);

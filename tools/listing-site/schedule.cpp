@@ -61,6 +61,11 @@ Minute NextSlotStart(Minute m) {
     return day + kDayMinutes + 60;
 }
 
+// A programme shows its end whenever the next one may be on another page.
+bool EndMustShow(const Programme& p, Minute pauseStart) {
+    return p.end >= NextSlotStart(p.start) || p.end == pauseStart;
+}
+
 const int kDurations[] = {5, 10, 15, 30, 30, 30, 30, 45, 60, 60, 60, 90, 120};
 
 const std::map<std::string, std::string>& MarkerWords() {
@@ -87,7 +92,7 @@ std::vector<std::string> Schedule::channels(int area) const {
     return names;
 }
 
-std::vector<Programme> Schedule::broadcastDay(int area, int channel, int64_t day) const {
+std::vector<Programme> Schedule::plainDay(int area, int channel, int64_t day) const {
     Random r(Mix(Mix(seed_, static_cast<uint64_t>(area)),
                  Mix(static_cast<uint64_t>(channel), static_cast<uint64_t>(day))));
     const Minute dayStart = day * kDayMinutes + kDayStart;
@@ -129,25 +134,128 @@ std::vector<Programme> Schedule::broadcastDay(int area, int channel, int64_t day
         if (r.chance(5)) mark("2.gif");
         if (r.chance(70))
             p.memo = std::string("出演：") + kCast[r.below(std::size(kCast))] + "ほか";
-        p.showsEnd = r.chance(80) || p.end >= NextSlotStart(p.start) || p.end == pauseStart;
+        p.showsEnd = r.chance(80) || EndMustShow(p, pauseStart);
         out.push_back(std::move(p));
         t = out.back().end;
     }
     return out;
 }
 
+std::vector<std::vector<Programme>> Schedule::broadcastDay(int area, int64_t day,
+                                                           DayChanges* changes) const {
+    const std::vector<std::string> names = channels(area);
+    std::vector<std::vector<Programme>> out;
+    for (int c = 0; c < static_cast<int>(names.size()); ++c) {
+        out.push_back(plainDay(area, c, day));
+    }
+    if (reschedule_.count({area, day}) == 0) return out;
+
+    enum class Fate { Kept, Moved, Dropped };
+    constexpr Minute kShortest = 5;
+    bool retitled = false;
+    for (int c = 0; c < static_cast<int>(names.size()); ++c) {
+        const std::string& name = names[static_cast<size_t>(c)];
+        std::vector<Programme>& list = out[static_cast<size_t>(c)];
+        // A stream of its own, so the plain listings stay as they were.
+        Random r(Mix(Mix(seed_ ^ 0x5245534348454455ull, static_cast<uint64_t>(area)),
+                     Mix(static_cast<uint64_t>(c), static_cast<uint64_t>(day))));
+        const size_t n = list.size();
+        std::vector<Fate> fate(n, Fate::Kept);
+        // The first and the last programme stay, so the days before and after meet as before. A
+        // pause keeps its place: nothing next to it moves, nothing right after it is left out.
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const bool pick = r.below(6) == 0;
+            const Minute start = list[i].start + (r.chance(50) ? 5 : -5);
+            // Never two in a row, so a moved programme's old start is left to nobody.
+            if (!pick || fate[i - 1] == Fate::Moved || list[i - 1].offAir || list[i].offAir ||
+                list[i + 1].offAir) {
+                continue;
+            }
+            if (start - list[i - 1].start < kShortest || list[i].end - start < kShortest) continue;
+            if (changes) {
+                changes->moved.push_back({name, list[i].start, start, TitleWithMarkers(list[i])});
+            }
+            list[i - 1].end = start;
+            list[i].start = start;
+            fate[i] = Fate::Moved;
+        }
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const bool pick = r.below(10) == 0;
+            if (!pick || fate[i] != Fate::Kept || fate[i - 1] == Fate::Dropped || list[i].offAir ||
+                list[i - 1].offAir) {
+                continue;
+            }
+            fate[i] = Fate::Dropped;
+        }
+        if (!retitled) {
+            // One whose times stay as they were, so that only its title tells it apart.
+            std::vector<size_t> fits;
+            for (size_t i = 0; i + 1 < n; ++i) {
+                if (fate[i] == Fate::Kept && fate[i + 1] == Fate::Kept && !list[i].offAir) {
+                    fits.push_back(i);
+                }
+            }
+            if (!fits.empty()) {
+                Programme& p =
+                    list[fits[static_cast<size_t>(r.below(static_cast<int>(fits.size())))]];
+                std::string genre = kGenres[r.below(std::size(kGenres))];
+                if (p.title.rfind(genre, 0) == 0) {
+                    genre = genre == kGenres[0] ? kGenres[1] : kGenres[0];
+                }
+                const std::string oldTitle = TitleWithMarkers(p);
+                p.title = genre + "（内容変更）";
+                if (changes) {
+                    changes->retitled.push_back({name, p.start, oldTitle, TitleWithMarkers(p)});
+                }
+                retitled = true;
+            }
+        }
+
+        Minute pauseStart = day * kDayMinutes + kDayStart + kDayMinutes;
+        for (const Programme& p : list) {
+            if (p.offAir) pauseStart = p.start;
+        }
+        std::vector<Programme> kept;
+        for (size_t i = 0; i < n; ++i) {
+            if (fate[i] != Fate::Dropped) {
+                kept.push_back(std::move(list[i]));
+                continue;
+            }
+            if (changes) {
+                changes->dropped.push_back({name, list[i].start, TitleWithMarkers(list[i])});
+            }
+            kept.back().end = list[i].end;
+        }
+        for (Programme& p : kept) {
+            if (!p.offAir) p.showsEnd = p.showsEnd || EndMustShow(p, pauseStart);
+        }
+        list = std::move(kept);
+    }
+    return out;
+}
+
+DayChanges Schedule::changes(int area, int64_t day) const {
+    DayChanges changes;
+    if (reschedule_.count({area, day}) != 0) broadcastDay(area, day, &changes);
+    return changes;
+}
+
 std::vector<Programme> Schedule::programmes(int area, Minute from, Minute to) const {
-    std::vector<Programme> out;
-    const int count = static_cast<int>(channels(area).size());
+    std::vector<std::vector<Programme>> byChannel(channels(area).size());
     // Broadcast day d covers [d 5:00, d+1 5:00).
     const int64_t first = (from - kDayStart) / kDayMinutes - 1;
     const int64_t last = (to - kDayStart) / kDayMinutes + 1;
-    for (int c = 0; c < count; ++c) {
-        for (int64_t d = first; d <= last; ++d) {
-            for (Programme& p : broadcastDay(area, c, d)) {
-                if (p.end > from && p.start < to) out.push_back(std::move(p));
+    for (int64_t d = first; d <= last; ++d) {
+        std::vector<std::vector<Programme>> day = broadcastDay(area, d, nullptr);
+        for (size_t c = 0; c < day.size(); ++c) {
+            for (Programme& p : day[c]) {
+                if (p.end > from && p.start < to) byChannel[c].push_back(std::move(p));
             }
         }
+    }
+    std::vector<Programme> out;
+    for (std::vector<Programme>& programmes : byChannel) {
+        for (Programme& p : programmes) out.push_back(std::move(p));
     }
     return out;
 }

@@ -3,10 +3,16 @@
 // pause on some channels. A programme shows its end time whenever the next programme may be on
 // another page (it reaches a slot page's bottom, or a pause follows); otherwise the end is the
 // next programme's start.
+//
+// Named broadcast days of named areas can be rescheduled, to stand for listings that changed
+// between two visits: on them some programmes start five minutes earlier or later, some are
+// dropped (the one before runs on in their time) and one is retitled, all drawn from the seed.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace listing {
@@ -27,19 +33,58 @@ struct Programme {
     uint64_t id = 0;       // for its link
 };
 
+// (area, broadcast day) pairs; broadcast day d runs from d 5:00 to d+1 5:00.
+using Reschedule = std::set<std::pair<int, int64_t>>;
+
+// What rescheduling changed on one area's broadcast day. Titles are as the parser reads them
+// back (TitleWithMarkers).
+struct DayChanges {
+    struct Moved {
+        std::string channel;
+        Minute oldStart = 0;
+        Minute newStart = 0;
+        std::string title;
+    };
+    struct Dropped {
+        std::string channel;
+        Minute start = 0;
+        std::string title;
+    };
+    struct Retitled {
+        std::string channel;
+        Minute start = 0;
+        std::string oldTitle;
+        std::string newTitle;
+    };
+    std::vector<Moved> moved;
+    std::vector<Dropped> dropped;
+    std::vector<Retitled> retitled;
+};
+
 class Schedule {
   public:
-    explicit Schedule(uint64_t seed) : seed_(seed) {}
+    explicit Schedule(uint64_t seed, Reschedule reschedule = {})
+        : seed_(seed), reschedule_(std::move(reschedule)) {}
 
     std::vector<std::string> channels(int area) const;
     // Programmes (and pauses) of every channel of `area` that overlap [from, to), by channel then
     // start.
     std::vector<Programme> programmes(int area, Minute from, Minute to) const;
 
+    const Reschedule& reschedule() const { return reschedule_; }
+    // The changes of a rescheduled day, by channel then start; empty for any other day.
+    DayChanges changes(int area, int64_t day) const;
+
   private:
-    std::vector<Programme> broadcastDay(int area, int channel, int64_t day) const;
+    // Every channel's programmes of a broadcast day, rescheduled if it is named; `changes` (may
+    // be null) gets what rescheduling changed.
+    std::vector<std::vector<Programme>> broadcastDay(int area, int64_t day,
+                                                     DayChanges* changes) const;
+    // One channel's broadcast day as it is without rescheduling.
+    std::vector<Programme> plainDay(int area, int channel, int64_t day) const;
 
     uint64_t seed_;
+    Reschedule reschedule_;
 };
 
 // The title as the parser reads it back: the shown title followed by the bracketed word of each

@@ -210,12 +210,18 @@ class ListingSite::Impl {
         if (area < 0 || slot < 0 || day < 0) return notFound(req, res);
 
         const Fault fault = faultFor(req);
-        const std::string html = SlotPage(site_.schedule_, area, day, slot,
-                                          "http://127.0.0.1:" + std::to_string(port_) + "/");
+        const std::string linkBase = "http://127.0.0.1:" + std::to_string(port_) + "/";
+        const std::string html = SlotPage(site_.schedule_, area, day, slot, linkBase);
         switch (fault.mode) {
             case FaultMode::None:
                 res.set_content(html, kHtml);
                 break;
+            case FaultMode::NoColumn: {
+                const int leftOut = fault.a >= 0 ? static_cast<int>(fault.a) : 0;
+                res.set_content(SlotPage(site_.schedule_, area, day, slot, linkBase, leftOut),
+                                kHtml);
+                break;
+            }
             case FaultMode::NotFound:
                 res.status = 404;
                 res.set_content(ShortBody("404 Not Found"), kHtml);
@@ -422,10 +428,12 @@ class ListingSite::Impl {
     int port_ = 0;
 };
 
+int64_t WindowStartOf(int64_t today) {
+    return today - kestrel::DayOfWeek(static_cast<kestrel::TDateTime>(today));
+}
+
 ListingSite::ListingSite(const SiteOptions& options)
-    : schedule_(options.seed),
-      windowStart_(options.today -
-                   kestrel::DayOfWeek(static_cast<kestrel::TDateTime>(options.today))) {
+    : schedule_(options.seed, options.reschedule), windowStart_(WindowStartOf(options.today)) {
     impl_ = std::make_unique<Impl>(*this, options);
 }
 
@@ -445,6 +453,61 @@ std::string GroundTruth(const Schedule& schedule, int area, int64_t windowStart)
         out += std::string(kestrel::AreaCodes[area]) + "," +
                channels[static_cast<size_t>(p.channel)] + "," + FormatMinute(p.start) + "," +
                FormatMinute(p.end) + "," + TitleWithMarkers(p) + "\r\n";
+    }
+    return out;
+}
+
+std::optional<Reschedule> ParseReschedule(const std::string& text, int64_t windowStart,
+                                          std::string& error) {
+    Reschedule out;
+    std::istringstream groups(text);
+    for (std::string group; std::getline(groups, group, ';');) {
+        if (group.empty()) continue;
+        const size_t colon = group.find(':');
+        const int area = AreaIndex(group.substr(0, colon));
+        if (colon == std::string::npos || area < 0) {
+            error = "no area code in \"" + group + "\"";
+            return std::nullopt;
+        }
+        std::istringstream days(group.substr(colon + 1));
+        int named = 0;
+        for (std::string mmdd; std::getline(days, mmdd, ',');) {
+            int64_t day = -1;
+            for (int i = 0; i < kWindowDays && mmdd.size() == 4; ++i) {
+                if (Mmdd(windowStart + i) == mmdd) day = windowStart + i;
+            }
+            if (day < 0) {
+                error = "\"" + mmdd + "\" is no day of the window";
+                return std::nullopt;
+            }
+            out.insert({area, day});
+            ++named;
+        }
+        if (named == 0) {
+            error = "no day in \"" + group + "\"";
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::string ChangesCsv(const Schedule& schedule) {
+    std::string out;
+    for (const auto& [area, day] : schedule.reschedule()) {
+        const std::string code = kestrel::AreaCodes[static_cast<size_t>(area)];
+        const DayChanges changes = schedule.changes(area, day);
+        for (const DayChanges::Moved& m : changes.moved) {
+            out += code + ",moved," + m.channel + "," + FormatMinute(m.oldStart) + "," +
+                   FormatMinute(m.newStart) + "," + m.title + ",\r\n";
+        }
+        for (const DayChanges::Dropped& d : changes.dropped) {
+            out += code + ",dropped," + d.channel + "," + FormatMinute(d.start) + ",," + d.title +
+                   ",\r\n";
+        }
+        for (const DayChanges::Retitled& r : changes.retitled) {
+            out += code + ",retitled," + r.channel + "," + FormatMinute(r.start) + "," +
+                   FormatMinute(r.start) + "," + r.oldTitle + "," + r.newTitle + "\r\n";
+        }
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "fault_rules.h"
@@ -16,6 +17,7 @@ struct SiteOptions {
     uint64_t seed = 1;
     int64_t today = 0;        // whole day (days since 1899-12-30)
     std::string rulesFile;    // fault rules; empty for none
+    Reschedule reschedule;    // days whose listings changed (ParseReschedule)
     std::FILE* log = stdout;  // one line per request
 };
 
@@ -42,6 +44,20 @@ class ListingSite {
     Schedule schedule_;
     int64_t windowStart_;
 };
+
+// The first day of the download window the site serves for `today`.
+int64_t WindowStartOf(int64_t today);
+
+// "tokyo:0105,0106;osaka:0107": area codes, each with the month and day of broadcast days in the
+// window that starts at `windowStart`. nullopt, with `error` told why, for a bad one.
+std::optional<Reschedule> ParseReschedule(const std::string& text, int64_t windowStart,
+                                          std::string& error);
+
+// What rescheduling changed, area by area and day by day:
+// "area,kind,channel,old_start,new_start,title,new_title" lines (Shift_JIS, CR LF), kind
+// "moved", "dropped" (no new start) or "retitled" (the start in both), times as
+// "yyyy-mm-dd hh:nn", titles as GroundTruth has them; new_title only for "retitled".
+std::string ChangesCsv(const Schedule& schedule);
 
 // Every programme the site shows for the area in its window: "area,channel,start,end,title"
 // lines (Shift_JIS, CR LF), titles with their marker words as the parser reads them.

@@ -88,7 +88,7 @@ std::string FormatMinute(Minute m) {
 }
 
 std::string SlotPage(const Schedule& schedule, int area, int64_t day, int slot,
-                     const std::string& linkBase) {
+                     const std::string& linkBase, int leftOut) {
     const Minute from = SlotFirstMinute(day, slot);
     const Minute to = SlotLastMinute(day, slot);
     const int rows = static_cast<int>((to - from) / kRowMinutes);
@@ -97,6 +97,7 @@ std::string SlotPage(const Schedule& schedule, int area, int64_t day, int slot,
     // The programme whose cell opens in (channel, row).
     std::map<std::pair<int, int>, Programme> opening;
     for (Programme& p : schedule.programmes(area, from, to)) {
+        if (p.channel == leftOut) continue;
         const int row = static_cast<int>((std::max(p.start, from) - from) / kRowMinutes);
         opening.emplace(std::make_pair(p.channel, row), std::move(p));
     }
@@ -124,6 +125,7 @@ std::string SlotPage(const Schedule& schedule, int area, int64_t day, int slot,
         "<tr class=\"head\" bgcolor=\"#336699\">\r\n<th>&nbsp;</th>\r\n";
     static const int kChannelNumbers[] = {1, 3, 4, 5, 6, 8, 10, 12, 14, 16, 18, 20};
     for (size_t c = 0; c < channels.size(); ++c) {
+        if (static_cast<int>(c) == leftOut) continue;
         html += "<th><b>" + channels[c] + "</b><br><small>" +
                 std::to_string(kChannelNumbers[c % 12]) + "ch</small></th>\r\n";
     }

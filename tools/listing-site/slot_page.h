@@ -16,8 +16,9 @@ extern const int kSlotEnds[kSlotCount];   // the next slot's hour; 25 (1:00 next
 int SlotIndex(const std::string& code);
 
 // The page in Shift_JIS. `day` is a whole day (days since 1899-12-30); links point at `linkBase`.
+// The channel `leftOut` (an index into the area's channels), if any, has no column.
 std::string SlotPage(const Schedule& schedule, int area, int64_t day, int slot,
-                     const std::string& linkBase);
+                     const std::string& linkBase, int leftOut = -1);
 
 // Minutes covered by the page: [first, last).
 Minute SlotFirstMinute(int64_t day, int slot);
