@@ -6,8 +6,10 @@
 
 #include "base/datetime.h"
 #include "build/merge_record.h"
+#include "build/stale_records.h"
 #include "platform/services.h"
 #include "platform/temp_folder.h"
+#include "run/covered_spans.h"
 #include "table/programme_format.h"
 #include "table/programme_table.h"
 #include "table/table_settings.h"
@@ -103,7 +105,7 @@ double Ms(std::chrono::steady_clock::duration d) {
 }
 }  // namespace
 
-MergeTimes RunMerge(int records) {
+MergeTimes RunMerge(int records, bool dropStale) {
     const std::string original = DataSetFile(records);
     const std::string dataSet = Folder() + "tvdata0.csv";
     const std::string area = AreaFile(records);
@@ -123,19 +125,42 @@ MergeTimes RunMerge(int records) {
     sub.SetPersistentFile(area);
     sub.Open();
     auto t1 = std::chrono::steady_clock::now();
-    while (!sub.AtEnd()) {
+    // As the build stage does it: each area record is kept for the judgement after the merge.
+    RunProgrammes run;
+    CoveredSpans covered;
+    ProgrammeRecord record;
+    TDateTime windowStart = 0;
+    for (size_t i = 0; !sub.AtEnd(); ++i) {
+        if (dropStale) {
+            sub.ReadRecord(record);
+            run.Add(record);
+            // What the parse stage would have handed on.
+            covered.Add(12, record.channel,
+                        {record.start - (i % 10 == 0 ? 1 / 48.0 : 0), record.end});
+            if (windowStart == 0 || record.start < windowStart) windowStart = record.start;
+        }
         MergeAreaRecord(sub, mas, channelFilter);
         sub.MoveNext();
     }
     auto t2 = std::chrono::steady_clock::now();
+    if (dropStale) {
+        AreaFlags flags{};
+        flags[12] = true;
+        run.Seal();
+        const StaleCounts counts =
+            DropStaleRecords(mas, covered.Of(flags), run, windowStart, channelFilter);
+        times.removed = counts.removed;
+    }
+    auto t3 = std::chrono::steady_clock::now();
     mas.SetFiltered(false);
     times.recordsAfter = mas.RecordCount();
     mas.Close();
     sub.Close();
-    auto t3 = std::chrono::steady_clock::now();
+    auto t4 = std::chrono::steady_clock::now();
     times.loadMs = Ms(t1 - t0);
     times.mergeMs = Ms(t2 - t1);
-    times.saveMs = Ms(t3 - t2);
+    times.staleMs = Ms(t3 - t2);
+    times.saveMs = Ms(t4 - t3);
     return times;
 }
 

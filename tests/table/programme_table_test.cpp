@@ -420,6 +420,46 @@ TEST_F(ProgrammeTableTest, IndexFollowsAppendsAndEdits) {
     EXPECT_EQ(indexed.ReadText("Title"), "a5 twice");
 }
 
+// Removing rows in one pass keeps the others in their order, sorted or not, and the look-ups
+// by channel and start see only what is left.
+TEST_F(ProgrammeTableTest, RemovedRowsLeaveTheOrderAndTheIndexOfTheRest) {
+    for (bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted);
+        mas_.Close();
+        mas_.Open();
+        Add(mas_, "Ａ", 3, "a3");
+        Add(mas_, "Ｂ", 1, "b1");
+        Add(mas_, "Ａ", 1, "a1");
+        Add(mas_, "Ａ", 2, "a2");
+        Add(mas_, "Ｂ", 2, "b2");
+        mas_.SetFieldFilter("TVChannel", "Ａ");
+        mas_.SetFiltered(true);
+        ASSERT_TRUE(mas_.LocateEqual("StartDateTime", 2));  // the index is built
+        mas_.SetFiltered(false);
+        if (sorted) mas_.SortByField("StartDateTime");
+        std::vector<uint32_t> rows;
+        mas_.ForEachRow([&](uint32_t r, const ProgrammeRow& row, const std::string& channel) {
+            if (row.start == 2 || (channel == "Ｂ" && row.start == 1)) rows.push_back(r);
+        });
+        EXPECT_EQ(rows, (std::vector<uint32_t>{1, 3, 4}));
+        mas_.RemoveRows(rows);
+        EXPECT_EQ(mas_.RecordCount(), 2u);
+        EXPECT_EQ(Titles(mas_), sorted ? (std::vector<std::string>{"a1", "a3"})
+                                       : (std::vector<std::string>{"a3", "a1"}));
+        mas_.SetFiltered(true);
+        EXPECT_FALSE(mas_.LocateEqual("StartDateTime", 2));
+        ASSERT_TRUE(mas_.LocateEqual("StartDateTime", 1));
+        EXPECT_EQ(mas_.ReadText("Title"), "a1");
+        mas_.SetFieldFilter("TVChannel", "Ｂ");
+        EXPECT_EQ(Titles(mas_), std::vector<std::string>{});
+        mas_.ClearFieldFilter();
+        mas_.SetFiltered(false);
+        Add(mas_, "Ｂ", 0.5, "b0");  // a sorted table places a new record among the rest
+        EXPECT_EQ(Titles(mas_), sorted ? (std::vector<std::string>{"b0", "a1", "a3"})
+                                       : (std::vector<std::string>{"a3", "a1", "b0"}));
+    }
+}
+
 TEST_F(ProgrammeTableTest, OperationsOnAClosedTableAreErrors) {
     sub_.Close();
     EXPECT_FALSE(sub_.Active());
