@@ -94,6 +94,7 @@ class ParseStage {
         state_.SkipFlag = false;
         run_.View().setDetail(AreaNameOf(code) + "解析中...");
         areaSpans_.clear();
+        areaChannels_.clear();
 
         for (size_t i = first; i < end; ++i) {
             if (stopped()) break;
@@ -108,25 +109,30 @@ class ParseStage {
         platform::Fs().removeFile(areaFile);
         sub_.SetPersistentFile(areaFile, ProgrammeTable::FileLife::Temporary);
         sub_.Open();
-        FinishArea(mas_, sub_, channels_);
+        FinishArea(mas_, sub_, areaChannels_);
         if (mas_.Active()) mas_.Close();
         if (sub_.Active()) sub_.Close();
         keepSpans(code);
     }
 
-    // The area file holds the channels of the last header read only: a span of any other
-    // channel would claim records the file does not have.
+    // Every span belongs to a channel whose records the area file now holds.
     void keepSpans(const std::string& code) {
         const int area = AreaIndexOf(code);
-        if (area < 0) return;
-        std::vector<std::string> written;
-        for (const std::string& name : channels_) written.push_back(StoredChannel(name));
-        for (const auto& [channel, span] : areaSpans_) {
-            if (std::find(written.begin(), written.end(), channel) != written.end()) {
-                state_.Covered.Add(area, channel, span);
-            }
+        if (area >= 0) {
+            for (const auto& [channel, span] : areaSpans_) state_.Covered.Add(area, channel, span);
         }
         areaSpans_.clear();
+    }
+
+    // The area is finished with the channels of all its pages: a channel that one page leaves
+    // out (the last one, say) keeps what the other pages listed.
+    void addAreaChannels() {
+        for (const std::string& name : channels_) {
+            if (std::find(areaChannels_.begin(), areaChannels_.end(), name) ==
+                areaChannels_.end()) {
+                areaChannels_.push_back(name);
+            }
+        }
     }
 
     static std::string StoredChannel(const std::string& name) {
@@ -160,10 +166,10 @@ class ParseStage {
             return page.read == kHeld ? state_.FetchedBytes.take(path, data)
                                       : reader.take(page.read, data);
         };
+        channels_.clear();
         try {
             if (gridWriter_.Lay(path, read) > 0) {
                 const PageDateSlot when = DecodePageName(name, windowStart_);
-                channels_.clear();
                 ConvertGridText(gridWriter_.Text(), when.SlotHour, when.PageDate, channels_, mas_,
                                 &columnSpans_);
                 // Only a page converted to its end tells what the site lists now.
@@ -179,6 +185,7 @@ class ParseStage {
             if (mas_.Active()) mas_.CancelRecord();  // a record left half-written
             run_.Log(ErrorMessage(e) + " (" + name + ")", true);
         }
+        addAreaChannels();  // a page that failed part way keeps its records too
     }
 
     RunContext& run_;
@@ -188,8 +195,9 @@ class ParseStage {
     const std::string temp_;
     const std::string cache_;
     TDateTime windowStart_ = 0;
-    std::vector<std::string> channels_;
-    std::vector<ColumnSpan> columnSpans_;                      // of the page being converted
+    std::vector<std::string> channels_;      // of the page's header
+    std::vector<std::string> areaChannels_;  // of the area's pages, each name once
+    std::vector<ColumnSpan> columnSpans_;    // of the page being converted
     std::vector<std::pair<std::string, TimeSpan>> areaSpans_;  // of the area's pages so far
     GridFileWriter gridWriter_;     // its grid and buffers serve every page
     std::vector<StagePage> pages_;  // every area's, area after area

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 
@@ -10,6 +11,7 @@
 #include "download/stage_fixture.h"
 #include "parse/page_name.h"
 #include "platform/posix/posix_path.h"
+#include "slot_page.h"
 #include "support/fakes.h"
 #include "table/table_settings.h"
 
@@ -280,6 +282,47 @@ TEST_F(ParseStageTest, AnyErrorOfOnePageCostsThatPageOnly) {
         EXPECT_NE(ReadFile(root + "/olm.log").find(c.logged), std::string::npos)
             << ReadFile(root + "/olm.log");
     }
+}
+
+// Lists folders in name order, so that a test knows which page the stage takes last.
+class SortedListing : public RealFs {
+  public:
+    bool listFolder(const std::string& f, std::vector<platform::DirEntry>& e) override {
+        const bool ok = RealFs::listFolder(f, e);
+        std::sort(e.begin(), e.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+        return ok;
+    }
+};
+
+// A page without one channel's column, even the area's last one, costs that channel only the
+// page's own time: the area file keeps what the other pages listed, and only their time counts
+// as re-read.
+TEST_F(ParseStageTest, AChannelOnePageLeavesOutKeepsWhatTheOtherPagesListed) {
+    clock.value = EncodeDate(2005, 1, 6) + EncodeTime(9, 0);
+    const listing::Schedule schedule(1);
+    const int64_t day = static_cast<int64_t>(EncodeDate(2005, 1, 5));
+    const std::string channel = schedule.channels(12)[1];
+    AddPage("tokyo", "kestrel010504tb.htm", true,
+            listing::SlotPage(schedule, 12, day, 1, "http://127.0.0.1:8642/"));
+    AddPage("tokyo", "kestrel010507tb.htm", true,
+            listing::SlotPage(schedule, 12, day, 2, "http://127.0.0.1:8642/", 1));
+    SortedListing fs;
+    {
+        platform::ScopedServices withFs({.fs = &fs});
+        ParseListings(form.Run());
+    }
+    size_t kept = 0;
+    for (const std::string& r : AreaRecords("tokyo")) kept += r.rfind(channel + "|", 0) == 0;
+    EXPECT_GT(kept, 0u) << "the channel's programmes of the 4 o'clock page";
+    AreaFlags tokyo{};
+    tokyo[12] = true;
+    const ChannelSpans spans = form.State().Covered.Of(tokyo);
+    ASSERT_NE(spans.Find(channel), nullptr);
+    EXPECT_TRUE(spans.Find(channel)->Covers(EncodeDate(2005, 1, 5) + EncodeTime(5, 0)));
+    EXPECT_FALSE(spans.Find(channel)->Covers(EncodeDate(2005, 1, 5) + EncodeTime(9, 0)));
+    ASSERT_NE(spans.Find(schedule.channels(12)[0]), nullptr);
+    EXPECT_TRUE(
+        spans.Find(schedule.channels(12)[0])->Covers(EncodeDate(2005, 1, 5) + EncodeTime(9, 0)));
 }
 
 // Counts the page files read.
