@@ -50,6 +50,20 @@ bool RunProgrammes::Channel::Has(TDateTime start) const {
     return it != byStart.end() && it->start == start;
 }
 
+TDateTime RunProgrammes::Channel::EndAt(TDateTime start) const {
+    auto it = std::lower_bound(byStart.begin(), byStart.end(), start,
+                               [](const Programme& p, TDateTime t) { return p.start < t; });
+    TDateTime end = 0;
+    for (; it != byStart.end() && it->start == start; ++it) end = std::max(end, it->end);
+    return end;
+}
+
+TDateTime RunProgrammes::Channel::NextStart(TDateTime start) const {
+    auto it = std::upper_bound(byStart.begin(), byStart.end(), start,
+                               [](TDateTime t, const Programme& p) { return t < p.start; });
+    return it == byStart.end() ? kNoStart : it->start;
+}
+
 const RunProgrammes::Programme* RunProgrammes::Channel::SameTitleOver(
     TDateTime start, TDateTime end, std::string_view title) const {
     const std::string_view plain = TitleWithoutMarkers(title);
@@ -88,8 +102,13 @@ StaleCounts DropStaleRecords(ProgrammeTable& dataSet, const ChannelSpans& covere
         const RunProgrammes::Channel* run = nullptr;
     };
     std::vector<Known> known;
+    struct Cut {
+        uint32_t row;
+        TDateTime end;
+    };
     std::vector<uint32_t> drop;
     std::vector<Move> moves;
+    std::vector<Cut> cuts;
     const int titleSlot = ProgrammeRow::TextSlot(kTitle);
     const bool diagnostics = DiagnosticsOn();
     const auto tell = [&](const char* what, const ProgrammeRow& row, const std::string& channel) {
@@ -107,7 +126,14 @@ StaleCounts DropStaleRecords(ProgrammeTable& dataSet, const ChannelSpans& covere
             k = {true, covered.Find(channel), run.Find(channel)};
         }
         if (!k.spans || !k.spans->Covers(row.start)) return;
-        if (k.run && k.run->Has(row.start)) return;
+        if (k.run && k.run->Has(row.start)) {
+            const TDateTime listed = k.run->EndAt(row.start);
+            const TDateTime next = k.run->NextStart(row.start);
+            if (row.has(kEndDateTime) && row.end > next && listed > row.start && listed <= next) {
+                cuts.push_back({r, listed});
+            }
+            return;
+        }
         const int32_t flag = row.has(kFlag) ? row.flag : 0;
         const int32_t categorie = row.has(kCategorie) ? row.categorie : 0;
         if (flag == 0 && categorie == 0) {
@@ -140,6 +166,13 @@ StaleCounts DropStaleRecords(ProgrammeTable& dataSet, const ChannelSpans& covere
         dataSet.PostRecord();
         drop.push_back(m.row);
         ++counts.moved;
+    }
+    for (const Cut& c : cuts) {
+        dataSet.GoToRow(c.row);
+        dataSet.EditRecord();
+        dataSet.WriteDateTime("EndDateTime", c.end);
+        dataSet.PostRecord();
+        ++counts.endsCut;
     }
     channelFilter.clear();
     dataSet.ClearFieldFilter();

@@ -29,6 +29,11 @@ class RunProgrammes {
         std::vector<Programme> byStart;   // ascending; equal starts in the order added
         std::vector<TDateTime> endsUpTo;  // by place: the latest end up to that programme
         bool Has(TDateTime start) const;
+        // The latest end of the programmes at that start (0 when none gives one), and the first
+        // start after it (kNoStart when none).
+        TDateTime EndAt(TDateTime start) const;
+        TDateTime NextStart(TDateTime start) const;
+        static constexpr TDateTime kNoStart = 1e9;
         // The first programme (by start) whose time overlaps [start, end) and whose title reads
         // the same as `title`, page markers aside; nullptr when none does.
         const Programme* SameTitleOver(TDateTime start, TDateTime end,
@@ -55,6 +60,7 @@ struct StaleCounts {
     size_t removed = 0;  // unmarked stale records
     size_t moved = 0;    // marked ones whose marks went to the programme's new record
     size_t kept = 0;     // marked ones left as they were
+    size_t endsCut = 0;  // ends that reached into a later programme of this run
     bool any() const { return removed + moved + kept > 0; }
 };
 
@@ -63,6 +69,9 @@ struct StaleCounts {
 // channel and start. An unmarked stale record (flag and Categorie 0 or null) is removed; a marked
 // one is removed only when a programme of `run` on its channel overlaps it with the same title,
 // whose record of the data set then takes its marks (flag OR-ed, a Categorie of 0 replaced).
+// A record of such a span that a programme of `run` matched, but whose end (which a merge only
+// moves later) reaches past the next programme's start there, takes that programme's end: the
+// site moved the next programme earlier.
 // channelFilter is set as MergeAreaRecord sets it; the table must be filtered.
 StaleCounts DropStaleRecords(ProgrammeTable& dataSet, const ChannelSpans& covered,
                              const RunProgrammes& run, TDateTime windowStart,

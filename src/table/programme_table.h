@@ -142,6 +142,8 @@ class ProgrammeTable {
             f(static_cast<uint32_t>(r), row, channels_.name(row.channel));
         }
     }
+    // The record of that row number (one ForEachRow gave) becomes current, hidden or not.
+    void GoToRow(uint32_t row);
     // Removes the records of those row numbers (ascending) in one pass; the rest keep their
     // order, and the first visible one becomes current.
     void RemoveRows(const std::vector<uint32_t>& rows);

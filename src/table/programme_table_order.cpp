@@ -8,6 +8,8 @@ namespace kestrel {
 
 namespace {
 
+const char* const kNoSuchRow = "レコードがありません";
+
 // Sets the row the filter callback reads and puts the previous one back.
 class TestingRow {
   public:
@@ -119,6 +121,14 @@ const std::vector<uint32_t>* ProgrammeTable::ChannelRows() {
     if (!channels_.find(conditionText_, id)) return &kNoRows;
     EnsureIndex();
     return sorted_ ? &index_.rowsInOrder(id, orderVersion_, orderPos_) : &index_.rowsOf(id);
+}
+
+void ProgrammeTable::GoToRow(uint32_t row) {
+    CheckActive();
+    CheckBrowse();
+    if (row >= rows_.size()) Fail(kNoSuchRow);
+    current_ = row;
+    atEnd_ = false;
 }
 
 void ProgrammeTable::MoveFirst() {

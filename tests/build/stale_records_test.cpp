@@ -191,6 +191,26 @@ TEST(StaleRecords, RemovesWhatTheReReadPagesNoLongerListAndMovesTheHostsMarks) {
          0,
          1,
          0},
+        {"a programme moved earlier cuts the end the merge kept of the one before it",
+         {{kA, At(10), At(10, 30), "Ｘ"}, {kA, At(10, 30), At(11), "Ｙ"}},
+         {{kA, At(10), At(10, 25), "Ｘ"}, {kA, At(10, 25), At(11), "Ｙ"}},
+         aSpan,
+         {{kA, At(10), At(10, 25), "Ｘ"}, {kA, At(10, 25), At(11), "Ｙ"}},
+         1,
+         0,
+         0},
+        {"an end without a later programme of this run inside it stays",
+         {{kA, At(10), At(10, 40), "Ｘ"}, {kB, At(10), At(11), "別"}},
+         {{kA, At(10), At(10, 25), "Ｘ"},
+          {kA, At(10, 40), At(11), "Ｙ"},
+          {kB, At(10), At(10, 30), "別"}},
+         {{12, kA, {At(10), At(11)}}, {12, kB, {At(10), At(10, 30)}}},
+         {{kA, At(10), At(10, 40), "Ｘ"},
+          {kB, At(10), At(11), "別"},
+          {kA, At(10, 40), At(11), "Ｙ"}},
+         0,
+         0,
+         0},
         {"a marked record of a retitled programme stays",
          {{kA, At(10), At(10, 30), "ニュース", 5}},
          {{kA, At(10, 5), At(10, 35), "天気"}},
@@ -287,7 +307,19 @@ std::vector<Rec> PlainRule(std::vector<Rec> merged, const std::vector<Rec>& area
         if (r.start < windowStart || !covered(r)) continue;
         bool sameStart = false;
         for (const Rec& a : area) sameStart |= a.channel == r.channel && a.start == r.start;
-        if (sameStart) continue;
+        if (sameStart) {
+            TDateTime listed = 0, next = 1e9;
+            for (const Rec& a : area) {
+                if (a.channel != r.channel) continue;
+                if (a.start == r.start) listed = std::max(listed, a.end);
+                if (a.start > r.start) next = std::min(next, a.start);
+            }
+            if (r.end != 0 && r.end > next && listed > r.start && listed <= next) {
+                merged[i].end = listed;
+                ++counts.endsCut;
+            }
+            continue;
+        }
         if (r.categorie == 0 && r.flag == 0) {
             gone[i] = true;
             ++counts.removed;
@@ -364,7 +396,9 @@ TEST(StaleRecords, AgreesWithThePlainRuleOverRandomDataSets) {
         EXPECT_EQ(counts.removed, want.removed);
         EXPECT_EQ(counts.moved, want.moved);
         EXPECT_EQ(counts.kept, want.kept);
+        EXPECT_EQ(counts.endsCut, want.endsCut);
         if (HasFailure()) break;
+        seen.endsCut += counts.endsCut;
         seen.removed += counts.removed;
         seen.moved += counts.moved;
         seen.kept += counts.kept;
@@ -372,6 +406,7 @@ TEST(StaleRecords, AgreesWithThePlainRuleOverRandomDataSets) {
     EXPECT_GT(seen.removed, 0u);
     EXPECT_GT(seen.moved, 0u);
     EXPECT_GT(seen.kept, 0u);
+    EXPECT_GT(seen.endsCut, 0u);
 }
 
 TEST(StaleRecords, TheLogLineCountsEachKind) {
