@@ -125,13 +125,17 @@ class ParseStage {
     }
 
     // The area is finished with the channels of all its pages: a channel that one page leaves
-    // out (the last one, say) keeps what the other pages listed.
+    // out (the last one, say) keeps what the other pages listed. A name new to the area goes
+    // after the name before it in its page's header, so the order is the header's whatever the
+    // order the pages come in.
     void addAreaChannels() {
-        for (const std::string& name : channels_) {
-            if (std::find(areaChannels_.begin(), areaChannels_.end(), name) ==
-                areaChannels_.end()) {
-                areaChannels_.push_back(name);
-            }
+        const auto at = [&](const std::string& name) {
+            return std::find(areaChannels_.begin(), areaChannels_.end(), name);
+        };
+        for (size_t i = 0; i < channels_.size(); ++i) {
+            if (at(channels_[i]) != areaChannels_.end()) continue;
+            const auto place = i == 0 ? areaChannels_.begin() : std::next(at(channels_[i - 1]));
+            areaChannels_.insert(place, channels_[i]);
         }
     }
 

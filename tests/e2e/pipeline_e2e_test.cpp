@@ -64,21 +64,29 @@ class PipelineE2eTest : public testing::NativeHostTest {
 
     int Run(const std::string& presses = "") { return RunKestrel("", presses); }
 
-    Listing Truth(const std::set<std::string>& areas) {
-        Listing out;
-        std::ifstream in(root / "truth.csv", std::ios::binary);
+    // f(fields) for each line after the label line of one of the site's CSV files.
+    template <typename F>
+    void ForEachSiteLine(const std::string& name, F&& f) {
+        std::ifstream in(root / name, std::ios::binary);
         std::string line;
         std::getline(in, line);  // labels
-        std::vector<std::string> f;
+        std::vector<std::string> fields;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            SplitCsvLine(line, f);
-            if (f.size() < 5 || !areas.count(f[0])) continue;
+            SplitCsvLine(line, fields);
+            f(fields);
+        }
+    }
+
+    Listing Truth(const std::set<std::string>& areas) {
+        Listing out;
+        ForEachSiteLine("truth.csv", [&](const std::vector<std::string>& f) {
+            if (f.size() < 5 || !areas.count(f[0])) return;
             Programme& p = out[f[1] + "|" + f[2]];
             p.end = f[3];
             p.title = f[4];
             ++p.count;
-        }
+        });
         return out;
     }
 
@@ -254,15 +262,9 @@ class RescheduleE2eTest : public PipelineE2eTest {
     }
     std::vector<Change> Changes() {
         std::vector<Change> out;
-        std::ifstream in(root / "changes.csv", std::ios::binary);
-        std::string line;
-        std::getline(in, line);  // labels
-        std::vector<std::string> f;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            SplitCsvLine(line, f);
+        ForEachSiteLine("changes.csv", [&](const std::vector<std::string>& f) {
             if (f.size() >= 6 && f[0] == "tokyo") out.push_back({f[1], f[2], f[3], f[4], f[5]});
-        }
+        });
         return out;
     }
     void IniWith(const std::string& kestrel) {
@@ -289,8 +291,13 @@ TEST_F(RescheduleE2eTest, ASecondRunAfterARescheduleHoldsTheSitesGuideAndKeepsTh
 
     site.stop();
     std::string rules = "tokyo/table/" + FormatMmdd(d1) + "*tb.htm nocolumn 1\n";
+    // Every page from the second day's 13:00 on is refused, so what the run fetches does not
+    // hang on how far the hand-over got before the first refusal came back.
     for (const char* slot : {"13", "16", "19", "21", "23"}) {
         rules += "tokyo/table/" + FormatMmdd(d2) + slot + "tb.htm 404\n";
+    }
+    for (TDateTime d = d2 + 1; d <= w + 28; d += 1) {
+        rules += "tokyo/table/" + FormatMmdd(d) + "*tb.htm 404\n";
     }
     std::ofstream(root / "rules.txt") << rules;
     ASSERT_TRUE(site.start(root.string(), (root / "rules.txt").string(),

@@ -287,11 +287,17 @@ TEST_F(ParseStageTest, AnyErrorOfOnePageCostsThatPageOnly) {
 // Lists folders in name order, so that a test knows which page the stage takes last.
 class SortedListing : public RealFs {
   public:
+    explicit SortedListing(bool descending = false) : descending_(descending) {}
     bool listFolder(const std::string& f, std::vector<platform::DirEntry>& e) override {
         const bool ok = RealFs::listFolder(f, e);
-        std::sort(e.begin(), e.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+        std::sort(e.begin(), e.end(), [&](const auto& a, const auto& b) {
+            return descending_ ? b.name < a.name : a.name < b.name;
+        });
         return ok;
     }
+
+  private:
+    bool descending_;
 };
 
 // A page without one channel's column, even the area's last one, costs that channel only the
@@ -323,6 +329,15 @@ TEST_F(ParseStageTest, AChannelOnePageLeavesOutKeepsWhatTheOtherPagesListed) {
     ASSERT_NE(spans.Find(schedule.channels(12)[0]), nullptr);
     EXPECT_TRUE(
         spans.Find(schedule.channels(12)[0])->Covers(EncodeDate(2005, 1, 5) + EncodeTime(9, 0)));
+
+    // The pages in the other order give the same area file, record for record.
+    const std::vector<std::string> ascending = AreaRecords("tokyo");
+    SortedListing reversed(true);
+    {
+        platform::ScopedServices withFs({.fs = &reversed});
+        ParseListings(form.Run());
+    }
+    EXPECT_EQ(AreaRecords("tokyo"), ascending);
 }
 
 // Counts the page files read.
