@@ -95,6 +95,13 @@ std::string XmltvText(const std::string& sjis, bool inAttribute) {
     return out;
 }
 
+void XmltvWriter::SetChannelNumbers(const std::string& areaCode,
+                                    const std::unordered_map<std::string, std::string>& numbers) {
+    for (const auto& [channel, number] : numbers) {
+        numbers_[XmltvChannelId(areaCode, channel)] = number;
+    }
+}
+
 void XmltvWriter::Add(const std::string& areaCode, const ProgrammeRecord& record) {
     const std::string id = XmltvChannelId(areaCode, record.channel);
     auto channel = channelIndex_.find(id);

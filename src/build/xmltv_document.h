@@ -32,6 +32,13 @@ class XmltvWriter {
     // the first as the data set merge joins them: longer texts (trimmed) and a later end win.
     void Add(const std::string& areaCode, const ProgrammeRecord& record);
 
+    // The listing site's address, named by the document as its source.
+    void SetSourceUrl(std::string url) { sourceUrl_ = std::move(url); }
+    // The channel numbers the pages' headers of the area show ("1" for "1ch"), by channel name;
+    // a channel with one gets it as its second display name.
+    void SetChannelNumbers(const std::string& areaCode,
+                           const std::unordered_map<std::string, std::string>& numbers);
+
     // Channels in the order of their first record, programmes in the order added. Without
     // programmes: the channels alone (the grabber's channel list).
     std::string Document(bool withProgrammes = true, XmltvCounts* counts = nullptr) const;
@@ -40,6 +47,8 @@ class XmltvWriter {
     struct Channel {
         std::string id, name;
     };
+    std::string sourceUrl_;
+    std::unordered_map<std::string, std::string> numbers_;  // by channel id
     struct Entry {
         size_t channel;
         ProgrammeRecord record;

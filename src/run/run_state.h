@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "base/datetime.h"
 #include "run/covered_spans.h"
@@ -38,6 +39,9 @@ struct RunState {
     std::array<TDateTime, kAreaCount> WindowEnds{};
     // What the parse stage read from pages fetched whole in this run, for the build stage.
     CoveredSpans Covered;
+    // By area index: the channel number each channel's column header shows ("1" for "1ch"), by
+    // the channel's name as a programme file stores it.
+    std::array<std::unordered_map<std::string, std::string>, kAreaCount> ChannelNumbers;
 };
 
 // The run's window start: the download stage's, or, in a run without one, the last Saturday
