@@ -29,6 +29,25 @@ std::string GzipCompress(std::string_view data) {
     return out;
 }
 
+bool GzipDecompress(std::string_view gz, std::string& data) {
+    data.clear();
+    if (gz.size() > UINT_MAX) return false;
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+    z.avail_in = static_cast<uInt>(gz.size());
+    char buffer[65536];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        status = inflate(&z, Z_NO_FLUSH);
+        data.append(buffer, sizeof buffer - z.avail_out);
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END;
+}
+
 bool IsGzipName(std::string_view name) {
     if (name.size() < 3) return false;
     const std::string_view tail = name.substr(name.size() - 3);

@@ -10,6 +10,9 @@ namespace kestrel {
 // zlib cannot compress (out of memory).
 std::string GzipCompress(std::string_view data);
 
+// The data of a gzip file; false when it is none or is damaged.
+bool GzipDecompress(std::string_view gz, std::string& data);
+
 // Whether a file of this name is to be written gzip-compressed: it ends in ".gz", in any case.
 bool IsGzipName(std::string_view name);
 

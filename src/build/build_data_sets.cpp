@@ -27,7 +27,8 @@ class BuildStage {
           mas_(run.kbmMemTableMas()),
           sub_(run.kbmMemTableSub()),
           temp_(platform::GetTempFolder()),
-          xmltv_(ReadXmltvOutput()),
+          xmltvKind_(ReadXmltvOutputKind()),
+          xmltv_(xmltvKind_ != XmltvOutput::Off),
           dropStale_(ReadDropStale()) {}
 
     // Whatever ends the stage, the data set table is left unfiltered: written while filtered,
@@ -74,11 +75,15 @@ class BuildStage {
         mas_.SetFiltered(false);
         XmltvWriter xmltv;
         if (whole && xmltv_) {
+            xmltv.SetSourceUrl(ReadListingBaseUrl());
+            for (int a = 0; a < kAreaCount; ++a) {
+                if (flags[a]) xmltv.SetChannelNumbers(AreaCodes[a], state_.ChannelNumbers[a]);
+            }
             AddDataSetProgrammes(mas_, RunWindowStart(state_), seen.channelAreas, xmltv);
         }
         if (mas_.Active()) mas_.Close();
         if (sub_.Active()) sub_.Close();
-        if (whole && xmltv_) WriteXmltvFile(run_, n, xmltv);
+        if (whole && xmltv_) WriteXmltvFile(run_, n, xmltv, gzip());
     }
 
     // What the area files of this run brought to the data set.
@@ -87,11 +92,9 @@ class BuildStage {
         XmltvChannelAreas channelAreas;
     };
 
-    std::string PreviousXmltv(int n) const {
-        std::string text;
-        if (xmltv_) platform::Fs().readFile(XmltvFileName(n), text);
-        return text;
-    }
+    bool gzip() const { return xmltvKind_ == XmltvOutput::Gzip; }
+
+    std::string PreviousXmltv(int n) const { return xmltv_ ? ReadXmltvFile(n, gzip()) : ""; }
 
     void dropStale(int n, const AreaFlags& flags, RunProgrammes& programmes) {
         programmes.Seal();
@@ -126,6 +129,7 @@ class BuildStage {
     ProgrammeTable& mas_;
     ProgrammeTable& sub_;
     const std::string temp_;
+    const XmltvOutput xmltvKind_;
     const bool xmltv_;
     const bool dropStale_;
 };

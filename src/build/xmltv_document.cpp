@@ -6,6 +6,8 @@
 #include "base/cp932.h"
 #include "base/sjis.h"
 #include "base/text_normalise.h"
+#include "build/xmltv_markers.h"
+#include "version.h"
 
 namespace kestrel {
 
@@ -127,30 +129,41 @@ void XmltvWriter::Add(const std::string& areaCode, const ProgrammeRecord& record
 std::string XmltvWriter::Document(bool withProgrammes, XmltvCounts* counts) const {
     XmltvCounts n;
     n.joined = joined_;
+    // The title as readers see it: the page markers become elements of their own.
+    std::vector<std::string> titles(entries_.size());
+    std::vector<PageMarkerSet> markers(entries_.size(), 0);
     std::vector<bool> shown(channels_.size(), false);
-    for (const Entry& e : entries_) {
-        if (IsBlank(e.record.title)) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        titles[i] = TitleAndMarkers(entries_[i].record.title, markers[i]);
+        if (IsBlank(titles[i])) {
             ++n.blankTitles;
         } else {
-            shown[e.channel] = true;
+            shown[entries_[i].channel] = true;
         }
     }
 
     std::string doc =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
-        "<tv generator-info-name=\"Kestrel\">\n";
+        "<tv";
+    if (!sourceUrl_.empty()) doc += " source-info-url=\"" + XmltvText(sourceUrl_, true) + "\"";
+    doc += " generator-info-name=\"Kestrel/" KESTREL_FILE_VERSION "\">\n";
     for (size_t c = 0; c < channels_.size(); ++c) {
         if (!shown[c]) continue;
         doc += "  <channel id=\"" + channels_[c].id + "\">\n";
         doc +=
             "    <display-name lang=\"ja\">" + XmltvText(channels_[c].name) + "</display-name>\n";
+        auto number = numbers_.find(channels_[c].id);
+        if (number != numbers_.end() && !number->second.empty()) {
+            doc += "    <display-name>" + XmltvText(number->second) + "</display-name>\n";
+        }
         doc += "  </channel>\n";
     }
     if (withProgrammes) {
-        for (const Entry& e : entries_) {
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            const Entry& e = entries_[i];
             const ProgrammeRecord& r = e.record;
-            if (IsBlank(r.title)) continue;
+            if (IsBlank(titles[i])) continue;
             ++n.programmes;
             const std::string start = XmltvTime(r.start);
             doc += "  <programme start=\"" + start + "\"";
@@ -161,9 +174,12 @@ std::string XmltvWriter::Document(bool withProgrammes, XmltvCounts* counts) cons
                 if (stop > start) doc += " stop=\"" + stop + "\"";
             }
             doc += " channel=\"" + channels_[e.channel].id + "\">\n";
-            doc += "    <title lang=\"ja\">" + XmltvText(r.title) + "</title>\n";
-            if (!IsBlank(r.memo)) doc += "    <desc lang=\"ja\">" + XmltvText(r.memo) + "</desc>\n";
+            doc += "    <title lang=\"ja\">" + XmltvText(titles[i]) + "</title>\n";
+            const std::string desc(WithoutListedEnd(r.memo));
+            if (!IsBlank(desc)) doc += "    <desc lang=\"ja\">" + XmltvText(desc) + "</desc>\n";
+            doc += MarkerCategories(markers[i]);
             if (!IsBlank(r.url)) doc += "    <url>" + XmltvText(r.url) + "</url>\n";
+            doc += MarkerFlags(markers[i]);
             doc += "  </programme>\n";
         }
     }

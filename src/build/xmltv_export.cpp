@@ -2,6 +2,7 @@
 
 #include "base/diagnostic_log.h"
 #include "base/error.h"
+#include "base/gzip.h"
 #include "build/xmltv_document.h"
 #include "platform/services.h"
 #include "run/host_files.h"
@@ -9,18 +10,27 @@
 
 namespace kestrel {
 
-std::string XmltvFileName(int number) {
+std::string XmltvFileName(int number, bool gzip) {
     std::string name = DataSetFileName(number);
     name.resize(name.size() - 4);  // ".csv"
-    return name + ".xml";
+    return name + (gzip ? ".xml.gz" : ".xml");
 }
 
-void WriteXmltvFile(RunContext& run, int number, const XmltvWriter& writer) {
-    const std::string file = XmltvFileName(number);
+std::string ReadXmltvFile(int number, bool gzip) {
+    std::string text;
+    if (!platform::Fs().readFile(XmltvFileName(number, gzip), text)) return {};
+    if (!gzip) return text;
+    std::string doc;
+    return GzipDecompress(text, doc) ? doc : std::string();
+}
+
+void WriteXmltvFile(RunContext& run, int number, const XmltvWriter& writer, bool gzip) {
+    const std::string file = XmltvFileName(number, gzip);
     const std::string temp = file + ".$$$";
     try {
         XmltvCounts counts;
-        const std::string doc = writer.Document(true, &counts);
+        std::string doc = writer.Document(true, &counts);
+        if (gzip) doc = GzipCompress(doc);
         if (!platform::Fs().writeFileDurable(temp, doc)) {
             platform::Fs().removeFile(temp);
             run.Log(FileErrorText(FileAction::Write, file), true);

@@ -40,17 +40,25 @@ uint16_t Low16(int value) { return static_cast<uint16_t>(value); }
 class GridConverter {
   public:
     GridConverter(int slotHour, TDateTime pageDate, ProgrammeTable& table,
-                  std::vector<ColumnSpan>* spans)
+                  std::vector<GridColumn>* spans)
         : slotHour_(slotHour),
           pageDate_(pageDate),
           table_(table),
-          spans_(spans),
+          columns_(spans),
           currentHour_(Low16(slotHour)) {}
 
     void header(const std::vector<std::string>& fields, std::vector<std::string>& channels) {
         channels.clear();
         for (const std::string& f : fields) channels.emplace_back(BeforeSemicolon(f));
-        if (spans_) spans_->assign(channels.size(), ColumnSpan());
+        if (!columns_) return;
+        columns_->assign(channels.size(), GridColumn());
+        for (size_t i = 0; i < fields.size(); ++i) {
+            std::string_view number = BeforeSemicolon(AfterSemicolon(fields[i]));
+            if (number.size() > 2 && number.substr(number.size() - 2) == "ch") {
+                number.remove_suffix(2);
+            }
+            (*columns_)[i].number.assign(Trim(number));
+        }
     }
 
     void dataRow(const std::vector<std::string>& fields, const std::vector<std::string>& channels) {
@@ -115,10 +123,10 @@ class GridConverter {
         record_.memo.assign(memo);
         record_.url.assign(link);
         table_.AppendRecord(record_);
-        if (spans_) Widen((*spans_)[column], start, end > start ? end : start);
+        if (columns_) Widen((*columns_)[column], start, end > start ? end : start);
     }
 
-    static void Widen(ColumnSpan& span, TDateTime first, TDateTime last) {
+    static void Widen(GridColumn& span, TDateTime first, TDateTime last) {
         if (!span.listed || first < span.first) span.first = first;
         if (!span.listed || last > span.last) span.last = last;
         span.listed = true;
@@ -145,7 +153,7 @@ class GridConverter {
     const int slotHour_;
     const TDateTime pageDate_;
     ProgrammeTable& table_;
-    std::vector<ColumnSpan>* spans_;
+    std::vector<GridColumn>* columns_;
     uint16_t currentHour_;
     uint16_t currentMinute_ = 0;
     ProgrammeRecord record_;
@@ -155,9 +163,9 @@ class GridConverter {
 
 void ConvertGridText(std::string_view Grid, int SlotHour, TDateTime PageDate,
                      std::vector<std::string>& Channels, ProgrammeTable& table,
-                     std::vector<ColumnSpan>* Spans) {
-    if (Spans) Spans->clear();
-    GridConverter converter(SlotHour, PageDate, table, Spans);
+                     std::vector<GridColumn>* Columns) {
+    if (Columns) Columns->clear();
+    GridConverter converter(SlotHour, PageDate, table, Columns);
     std::vector<std::string> fields;
     std::string_view rest = Grid;
     for (long long lineNumber = 0; !rest.empty(); ++lineNumber) {

@@ -93,6 +93,7 @@ class ParseStage {
         mas_.Open();
         state_.SkipFlag = false;
         run_.View().setDetail(AreaNameOf(code) + "解析中...");
+        area_ = AreaIndexOf(code);
         areaSpans_.clear();
         areaChannels_.clear();
 
@@ -175,13 +176,17 @@ class ParseStage {
             if (gridWriter_.Lay(path, read) > 0) {
                 const PageDateSlot when = DecodePageName(name, windowStart_);
                 ConvertGridText(gridWriter_.Text(), when.SlotHour, when.PageDate, channels_, mas_,
-                                &columnSpans_);
+                                &columns_);
                 // Only a page converted to its end tells what the site lists now.
-                for (size_t i = 0; i < columnSpans_.size() && i < channels_.size(); ++i) {
-                    const ColumnSpan& c = columnSpans_[i];
+                for (size_t i = 0; i < columns_.size() && i < channels_.size(); ++i) {
+                    const GridColumn& c = columns_[i];
                     if (c.listed) {
                         areaSpans_.emplace_back(StoredChannel(channels_[i]),
                                                 TimeSpan{c.first, c.last});
+                    }
+                    if (area_ >= 0 && !c.number.empty() && !channels_[i].empty()) {
+                        state_.ChannelNumbers[static_cast<size_t>(area_)]
+                                             [StoredChannel(channels_[i])] = c.number;
                     }
                 }
             }
@@ -201,7 +206,8 @@ class ParseStage {
     TDateTime windowStart_ = 0;
     std::vector<std::string> channels_;      // of the page's header
     std::vector<std::string> areaChannels_;  // of the area's pages, each name once
-    std::vector<ColumnSpan> columnSpans_;    // of the page being converted
+    int area_ = -1;                    // of the area being parsed; -1 for a folder that is no area
+    std::vector<GridColumn> columns_;  // of the page being converted
     std::vector<std::pair<std::string, TimeSpan>> areaSpans_;  // of the area's pages so far
     GridFileWriter gridWriter_;     // its grid and buffers serve every page
     std::vector<StagePage> pages_;  // every area's, area after area

@@ -156,7 +156,14 @@ ProxyChoice SelectProxy() {
     return choice;
 }
 
-bool ReadXmltvOutput() { return ReadIni("Kestrel", "Xmltv", "") == "True"; }
+XmltvOutput ReadXmltvOutputKind() {
+    const std::string value = ReadIni("Kestrel", "Xmltv", "");
+    if (value == "True") return XmltvOutput::Plain;
+    if (value == "Gzip") return XmltvOutput::Gzip;
+    return XmltvOutput::Off;
+}
+
+bool ReadXmltvOutput() { return ReadXmltvOutputKind() != XmltvOutput::Off; }
 
 bool ReadDropStale() { return ReadIni("Kestrel", "DropStale", "True") == "True"; }
 

@@ -55,8 +55,11 @@ struct ProxyChoice {
 };
 ProxyChoice SelectProxy();
 
-// [Kestrel] Xmltv: exactly "True" writes each data set's XMLTV document beside its file.
-bool ReadXmltvOutput();
+// [Kestrel] Xmltv: exactly "True" writes each data set's XMLTV document beside its file, exactly
+// "Gzip" writes it gzip-compressed; anything else writes none.
+enum class XmltvOutput { Off, Plain, Gzip };
+XmltvOutput ReadXmltvOutputKind();
+bool ReadXmltvOutput();  // a document of either kind
 // [Kestrel] DropStale: records the site no longer lists leave the data set files; missing or
 // exactly "True" is yes.
 bool ReadDropStale();

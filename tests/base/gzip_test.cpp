@@ -32,7 +32,14 @@ TEST(Gzip, CompressesToOneGzipMemberThatReadsBack) {
         EXPECT_EQ(static_cast<unsigned char>(gz[0]), 0x1f);  // the gzip magic
         EXPECT_EQ(static_cast<unsigned char>(gz[1]), 0x8b);
         EXPECT_EQ(Gunzip(gz), data);
+        std::string back = "left over";
+        EXPECT_TRUE(GzipDecompress(gz, back));
+        EXPECT_EQ(back, data);
     }
+    std::string back;
+    const std::string gz = GzipCompress(big);
+    EXPECT_FALSE(GzipDecompress(gz.substr(0, gz.size() / 2), back));  // cut short
+    EXPECT_FALSE(GzipDecompress("<tv>not compressed</tv>", back));
     EXPECT_LT(GzipCompress(big).size(), big.size() / 4);
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/form_dll.h"
+#include "base/gzip.h"
 #include "build/merge_record.h"
 #include "build/xmltv_document.h"
 #include "download/stage_fixture.h"
@@ -396,6 +397,40 @@ TEST_F(BuildStageTest, XmltvChannelsKeepTheIdsOfTheDocumentBefore) {
     EXPECT_NE(xml.find("<channel id=\"" + XmltvChannelId("chiba", "ＴＶＫ") + "\">"),
               std::string::npos);
     EXPECT_EQ(Count(xml, "<channel "), 2u);
+}
+
+// "Gzip" writes the same document compressed, beside the data set file as tvdata<n>.xml.gz; the
+// document names the site as its source and the channel numbers the pages showed.
+TEST_F(BuildStageTest, XmltvDocumentIsCompressedWhenAskedAndNamesSourceAndNumbers) {
+    for (const char* setting : {"True", "Gzip"}) {
+        SCOPED_TRACE(setting);
+        const bool gzip = std::string(setting) == "Gzip";
+        testing::HostConfig c;
+        c.set("TSetup.DataList_Items", "Count", "1");
+        c.dataSet(0, {12});
+        c.set("Kestrel", "Xmltv", setting);
+        c.set("Kestrel", "ListingBaseUrl", "http://listings.example/");
+        Ini(c);
+        form.State().ChannelNumbers[12]["ＮＨＫ総合"] = "1";
+        AreaFile("tokyo", {{"ＮＨＫ総合", kDay + 0.25, kDay + 0.3, "ニュース"}});
+        InPluginFolder cwd(root + "/host/plugin");
+        Run(1);
+        const std::string file = root + "/host/tvdata0.xml" + (gzip ? ".gz" : "");
+        std::string xml = testing::ReadFile(file);
+        if (gzip) {
+            std::string plain;
+            ASSERT_TRUE(GzipDecompress(xml, plain));
+            xml = plain;
+            EXPECT_TRUE(Exists(root + "/host/tvdata0.xml"));  // the plain one of the run before
+        }
+        EXPECT_NE(xml.find("<tv source-info-url=\"http://listings.example/\" "
+                           "generator-info-name=\"Kestrel/"),
+                  std::string::npos)
+            << xml;
+        EXPECT_NE(xml.find("<display-name>1</display-name>"), std::string::npos);
+        EXPECT_EQ(Count(xml, "<programme "), 1u);
+        EXPECT_FALSE(Exists(file + ".$$$"));
+    }
 }
 
 TEST_F(BuildStageTest, NoXmltvDocumentUnlessAskedExactly) {

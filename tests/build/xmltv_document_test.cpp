@@ -6,6 +6,8 @@
 #include <fstream>
 #include <regex>
 
+#include "base/page_markers.h"
+
 namespace kestrel {
 namespace {
 
@@ -29,8 +31,15 @@ TEST(XmltvWriter, WritesTheFixtureByteForByte) {
     XmltvWriter w;
     const std::string nhk = "\x82\x6d\x82\x67\x82\x6a\x91\x8d\x8d\x87";  // ＮＨＫ総合
     const std::string tbs = "TBS & <Friends>";
-    w.Add("tokyo", {At(0, 5, 0), At(0, 5, 30), nhk, "\x83\x6a\x83\x85\x81\x5b\x83\x58",  // ニュース
-                    "", "http://example.jp/a?b=1&c=2"});
+    w.SetSourceUrl("http://127.0.0.1:8642/?a=1&b=2");
+    w.SetChannelNumbers("tokyo", {{nhk, "1"}, {"unknown", "3"}});
+    // ニュース with the repeat, news and teletext markers, and the end the page gave.
+    w.Add("tokyo", {At(0, 5, 0), At(0, 5, 30), nhk,
+                    "\x83\x6a\x83\x85\x81\x5b\x83\x58 " + std::string(kPageMarkers[2]) +
+                        std::string(kPageMarkers[7]) + std::string(kPageMarkers[0]),
+                    "(\x81\x60"
+                    "5:30)",
+                    "http://example.jp/a?b=1&c=2"});
     // ～ － ∥ ￢ ① ⅰ 纊 (NEC row 13, IBM extension, NEC-selected IBM extension)
     w.Add("tokyo", {At(0, 5, 30), At(0, 6, 0), nhk,
                     "\x81\x60\x81\x7c\x81\x61\x81\xca\x87\x40\xfa\x40\xed\x40",

@@ -198,7 +198,7 @@ TEST_F(ConvertGridTest, GivesEachColumnTheTimeItsProgrammesTake) {
                              "5時 ,5:00ニュース;(～5:30);, ,\r\n"
                              "30 ,5:30天気;;, ,\r\n"
                              "6時 ,6:00ドラマ;;, ,\r\n";
-    std::vector<ColumnSpan> spans;
+    std::vector<GridColumn> spans;
     ConvertGridText(grid, 4, jan5_, channels_, table_, &spans);
     ASSERT_EQ(spans.size(), channels_.size());
     EXPECT_FALSE(spans[0].listed);  // the time column
@@ -207,6 +207,14 @@ TEST_F(ConvertGridTest, GivesEachColumnTheTimeItsProgrammesTake) {
     EXPECT_EQ(FormatIsoDateTime(spans[1].last), "2005-01-05 06:00:00");
     EXPECT_FALSE(spans[2].listed);  // Ｂ局 has no programme on the page
     EXPECT_FALSE(spans[3].listed);
+    for (const GridColumn& c : spans) EXPECT_EQ(c.number, "");  // the header shows none
+
+    // The header's channel numbers, "ch" left off.
+    ConvertGridText(" ,Ａ局;1ch;,Ｂ局;12ch;,Ｃ局;;,\r\n", 4, jan5_, channels_, table_, &spans);
+    ASSERT_EQ(spans.size(), 5u);
+    EXPECT_EQ(spans[1].number, "1");
+    EXPECT_EQ(spans[2].number, "12");
+    EXPECT_EQ(spans[3].number, "");
 
     // An end later than every start widens the span; a second page starts afresh.
     ConvertGridText(std::string(kHeader) + " , ,23:00映画;(～1:30);,\r\n", 22, jan5_, channels_,

@@ -187,6 +187,10 @@ TEST_F(ParseStageTest, OnlyPagesConvertedWholeInThisRunCoverTheirTime) {
         EXPECT_GE(s.start, EncodeDate(2005, 1, 5)) << FormatIsoDateTime(s.start);
         EXPECT_LT(s.end, EncodeDate(2005, 1, 6)) << FormatIsoDateTime(s.end);
     }
+    // The numbers the pages' headers show, per area.
+    EXPECT_EQ(form.State().ChannelNumbers[12].at("ＮＨＫ総合"), "1");
+    EXPECT_EQ(form.State().ChannelNumbers[12].at("テレビ東京"), "12");
+    EXPECT_EQ(form.State().ChannelNumbers[10].at("ＮＨＫ総合"), "1");
     AreaFlags chiba{};
     chiba[10] = true;
     ASSERT_NE(form.State().Covered.Of(chiba).Find("ＮＨＫ総合"), nullptr);
