@@ -1,5 +1,5 @@
 // kestrel.exe under Wine with [Kestrel] Xmltv=True: the XMLTV document beside the data set file
-// holds this run's programmes of the data set (by channel, start, end and title) and passes the
+// holds the data set's programmes (by channel, start, end and title) and passes the
 // XMLTV project's own checks.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <map>
 
 #include "build/xmltv_document.h"
+#include "build/xmltv_markers.h"
 #include "e2e/child_processes.h"
 #include "e2e/xmltv_tools.h"
 #include "table/programme_table.h"
@@ -47,8 +48,9 @@ TEST(XmltvWineTest, TheDocumentHoldsTheRunsProgrammesOfTheDataSet) {
         const std::string stop = r.end != 0 && kestrel::XmltvTime(r.end) > start
                                      ? kestrel::XmltvTime(r.end)
                                      : std::string();
+        kestrel::PageMarkerSet markers = 0;
         fromDataSet[kestrel::XmltvChannelId("tokyo", r.channel) + " " + start] =
-            stop + " " + kestrel::XmltvText(r.title);
+            stop + " " + kestrel::XmltvText(kestrel::TitleAndMarkers(r.title, markers));
     }
     table.Close();
     for (const std::string& p : kestrel::testing::Elements(wine::ReadFile(xml), "programme")) {
@@ -71,6 +73,32 @@ TEST(XmltvWineTest, TheDocumentHoldsTheRunsProgrammesOfTheDataSet) {
         kestrel::testing::RunShell("tv_sort --duplicate-error '" + xml + "' >/dev/null");
     EXPECT_EQ(sorted.exitCode, 0);
     EXPECT_EQ(sorted.out, "");
+}
+
+// Xmltv=Gzip: kestrel.exe (zlib linked in, no DLL beside it) writes the document compressed.
+TEST(XmltvWineTest, GzipWritesTheCompressedDocument) {
+    const std::string problem = wine::SessionProblem();
+    ASSERT_TRUE(problem.empty()) << problem;
+    ASSERT_TRUE(kestrel::testing::XmltvToolsInstalled());
+    wine::HostFolder folder;
+    ListingSiteProcess site;
+    ASSERT_TRUE(site.start(folder.host()));
+    std::ofstream(folder.host() + "/olm.ini", std::ios::binary)
+        << "[TSetup]\r\nDataDir_Text=\r\nTimeOut_Text=20\r\n"
+           "[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\nArea 12=True\r\n"
+           "[Kestrel]\r\nListingBaseUrl="
+        << site.base << "\r\nHandOverWaitMs=2\r\nXmltv=Gzip\r\n";
+    const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string gz = folder.host() + "/tvdata0.xml.gz";
+    ASSERT_TRUE(wine::FileExists(gz)) << wine::ReadFile(folder.logPath());
+    EXPECT_FALSE(wine::FileExists(folder.host() + "/tvdata0.xml"));
+    const std::string xml = folder.host() + "/unzipped.xml";
+    ASSERT_EQ(kestrel::testing::RunShell("zcat '" + gz + "' > '" + xml + "'").exitCode, 0);
+    const kestrel::testing::Shell valid =
+        kestrel::testing::RunShell("tv_validate_file '" + xml + "'");
+    EXPECT_EQ(valid.exitCode, 0) << valid.out;
+    EXPECT_GT(kestrel::testing::Elements(wine::ReadFile(xml), "programme").size(), 1000u);
 }
 
 }  // namespace
