@@ -46,7 +46,8 @@ std::string PassingFault(const platform::HttpResult& result, bool cutOffInAll) {
 
 uint64_t WaitBeforeRetry(int retry, uint64_t firstWaitMs, long long retryAfterSeconds) {
     uint64_t wait = firstWaitMs;
-    for (int n = 1; n < retry && wait < (uint64_t{1} << 50); ++n) wait *= 2;
+    for (int n = 1; n < retry && wait < kLongestRetryWaitMs; ++n) wait *= 2;
+    wait = std::min(wait, std::max(firstWaitMs, kLongestRetryWaitMs));
     if (retryAfterSeconds > 0) {
         const uint64_t asked =
             std::min(static_cast<uint64_t>(retryAfterSeconds), kLongestRetryAfterMs / 1000) * 1000;

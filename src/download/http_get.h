@@ -29,6 +29,9 @@ uint64_t TransferLimitMs(int timeOutMs);
 
 // A Retry-After is honoured up to this long.
 constexpr uint64_t kLongestRetryAfterMs = 120 * 1000;
+// No wait before a try again is longer than the longest first wait the settings allow: doubled
+// without a bound, five tries would keep a dead site's page, and the run, for hours.
+constexpr uint64_t kLongestRetryWaitMs = 300 * 1000;
 
 // Why a transfer that ended so failed for a reason that may pass (a server error or overload, a
 // connection that could not be made or broke, the idle time-out), for the diagnostic log; empty
@@ -37,7 +40,8 @@ constexpr uint64_t kLongestRetryAfterMs = 120 * 1000;
 std::string PassingFault(const platform::HttpResult& result, bool cutOffInAll);
 
 // The wait before try again number `retry` (1 for the first): the first wait doubled for each
-// further one, or the server's Retry-After (-1: none) when that is longer, two minutes at most.
+// further one, five minutes at most, or the server's Retry-After (-1: none) when that is longer,
+// two minutes at most.
 uint64_t WaitBeforeRetry(int retry, uint64_t firstWaitMs, long long retryAfterSeconds);
 
 class THTTPGet : private platform::HttpTransfer {

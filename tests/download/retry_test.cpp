@@ -81,7 +81,7 @@ TEST(PassingFault, IsAServerErrorOrOverloadABrokenConnectionOrTheIdleTimeOut) {
     }
 }
 
-TEST(WaitBeforeRetry, DoublesForEachTryAndTakesALongerRetryAfterUpToTwoMinutes) {
+TEST(WaitBeforeRetry, DoublesForEachTryUpToFiveMinutesAndTakesALongerRetryAfterUpToTwo) {
     struct Case {
         int retry;
         uint64_t firstMs;
@@ -92,7 +92,11 @@ TEST(WaitBeforeRetry, DoublesForEachTryAndTakesALongerRetryAfterUpToTwoMinutes) 
         {1, 10000, -1, 10000},
         {2, 10000, -1, 20000},
         {3, 10000, -1, 40000},
-        {5, 300000, -1, 4800000},
+        {5, 300000, -1, 300000},  // each wait at most the longest first wait
+        {4, 100000, -1, 300000},
+        {3, 100000, -1, 300000},
+        {2, 100000, -1, 200000},
+        {9, 10000, 60, 300000},
         {1, 10000, 5, 10000},
         {2, 10000, 15, 20000},
         {1, 10000, 30, 30000},
@@ -316,13 +320,31 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryAfterTest::ParamType{"Zero", FakePage::Busy(503, 0), {10000, 20000}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RetryTest, RetriesAndTheirWaitComeFromTheSettings) {
-    config.set("Kestrel", "Retries", "4");
-    config.set("Kestrel", "RetryWaitSeconds", "3");
+struct WaitSettingsCase {
+    const char *name, *retries, *firstSeconds;
+    std::vector<uint64_t> waits;
+};
+
+class RetryWaitSettingsTest : public RetryTest,
+                              public ::testing::WithParamInterface<WaitSettingsCase> {};
+
+TEST_P(RetryWaitSettingsTest, RetriesAndTheirWaitComeFromTheSettings) {
+    config.set("Kestrel", "Retries", GetParam().retries);
+    config.set("Kestrel", "RetryWaitSeconds", GetParam().firstSeconds);
     http.script(Url(0, 0), FakePage::Bytes(1000, 500));
     run(DownloadListings);
-    EXPECT_EQ(waitsOf(Url(0, 0)), (std::vector<uint64_t>{3000, 6000, 12000, 24000}));
+    EXPECT_EQ(waitsOf(Url(0, 0)), GetParam().waits);
 }
+
+// At the settings' maxima no wait is longer than the longest first wait: a dead site holds a
+// page 25 minutes, not hours.
+INSTANTIATE_TEST_SUITE_P(
+    Waits, RetryWaitSettingsTest,
+    ::testing::Values(
+        WaitSettingsCase{"Doubled", "4", "3", {3000, 6000, 12000, 24000}},
+        WaitSettingsCase{"AtTheMaxima", "5", "300", {300000, 300000, 300000, 300000, 300000}},
+        WaitSettingsCase{"CappedOnTheWay", "5", "100", {100000, 200000, 300000, 300000, 300000}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct EndCase {
     const char* name;
