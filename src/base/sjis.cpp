@@ -79,18 +79,24 @@ size_t CaseFreeHash::operator()(std::string_view s) const {
     return static_cast<size_t>(h ^ (h >> 32));
 }
 
-std::string::size_type LastPathDelimiter(std::string_view path) {
+namespace {
+std::string::size_type LastOf(std::string_view path, bool slash) {
     std::string::size_type last = std::string::npos;
     for (size_t i = 0; i < path.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(path[i]);
         if (IsLeadByte(c)) {
             ++i;
-        } else if (c == '\\') {
+        } else if (c == '\\' || (slash && c == '/')) {
             last = i;
         }
     }
     return last;
 }
+}  // namespace
+
+std::string::size_type LastPathDelimiter(std::string_view path) { return LastOf(path, false); }
+
+std::string::size_type LastFolderDelimiter(std::string_view path) { return LastOf(path, true); }
 
 bool EndsWithPathDelimiter(std::string_view path) {
     auto p = LastPathDelimiter(path);

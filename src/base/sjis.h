@@ -38,6 +38,8 @@ struct CaseFreeEqual {
 // or npos.
 std::string::size_type LastPathDelimiter(std::string_view path);
 bool EndsWithPathDelimiter(std::string_view path);
+// The same taking '/' too, which Windows reads as '\' in a folder path a user gave.
+std::string::size_type LastFolderDelimiter(std::string_view path);
 
 // Folder part including its trailing '\' (empty without one), and the name after it.
 std::string ExtractFilePath(std::string_view path);

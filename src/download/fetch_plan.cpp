@@ -31,11 +31,15 @@ std::string CachePath(const std::string& dataDir, const std::string& code, TDate
 bool CreateFolders(const std::string& path) {
     auto& fs = platform::Fs();
     if (path.empty() || fs.folderExists(path)) return true;
-    const auto cut = LastPathDelimiter(path);
+    // Windows takes '/' as it takes '\\' in a folder a user gave ("Z:/TV/番組表").
+    const auto cut = LastFolderDelimiter(path);
     if (cut != std::string::npos && cut > 0) {
         const std::string parent = path.substr(0, cut);
         // "C:" and "\\server" are no folders to create; a name may end in the byte of '\\' (表).
-        if (parent.back() != ':' && !EndsWithPathDelimiter(parent)) CreateFolders(parent);
+        const auto last = LastFolderDelimiter(parent);
+        if (parent.back() != ':' && !(last != std::string::npos && last + 1 == parent.size())) {
+            CreateFolders(parent);
+        }
     }
     fs.createFolder(path);
     return fs.folderExists(path);

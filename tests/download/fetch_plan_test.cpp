@@ -44,7 +44,8 @@ TEST(FetchPlan, NamesAPageOnTheSiteAndInTheCache) {
 class StrictFolders : public testing::MemoryFileSystem {
   public:
     bool createFolder(const std::string& p) override {
-        const std::string parent = ExtractFilePath(p);
+        const auto cut = LastFolderDelimiter(p);
+        const std::string parent = cut == std::string::npos ? std::string() : p.substr(0, cut);
         if (!parent.empty() && !folderExists(parent)) return false;
         return MemoryFileSystem::createFolder(p);
     }
@@ -53,8 +54,15 @@ class StrictFolders : public testing::MemoryFileSystem {
 TEST(FetchPlan, CreatesEveryMissingFolderOfACachePath) {
     // 表, ソ, 十 and 能 end in the byte of '\\', at the end of a folder name and inside it.
     const char* const dataDirs[] = {
-        "C:\\TV\\番組表", "C:\\TV\\番組表\\data",   "C:\\ソ\\十\\能", "C:\\表表\\a表b",
-        "C:\\plain",      "C:\\能力\\十字\\ソフト",
+        "C:\\TV\\番組表",
+        "C:\\TV\\番組表\\data",
+        "C:\\ソ\\十\\能",
+        "C:\\表表\\a表b",
+        "C:\\plain",
+        "C:\\能力\\十字\\ソフト",
+        // Written with '/', as Windows takes it too, and with both.
+        "C:/TV/番組表/new/deeper",
+        "C:\\TV/ソ\\十/data",
     };
     for (const char* dataDir : dataDirs) {
         SCOPED_TRACE(dataDir);

@@ -105,6 +105,19 @@ class DownloadE2ETest : public ::testing::Test {
     uint64_t runMs = 0;
 };
 
+// A data folder that does not exist yet, written with '/', is made with its cache.
+TEST_F(DownloadE2ETest, ADataFolderWrittenWithSlashesIsMadeWithItsCache) {
+    config.set("TSetup", "DataDir_Text", host + "/data/sub");
+    ASSERT_TRUE(site.start(tmp.path()));
+    run();
+    EXPECT_EQ(form.State().FetchedPages.size(), 261u);
+    size_t cached = 0;
+    for (const auto& e : std::filesystem::directory_iterator(host + "/data/sub/Cache/tokyo")) {
+        cached += e.is_regular_file();
+    }
+    EXPECT_EQ(cached, 261u);
+}
+
 // With Retries=0 every fault fails its page at its one request, exactly as without retries.
 TEST_F(DownloadE2ETest, FetchesAnAreaIntoTheCacheAndCountsEveryFaultAsAFailure) {
     config.set("Kestrel", "Retries", "0");

@@ -133,7 +133,9 @@ TEST_F(XmltvE2eTest, PageMarkersBecomeElementsThatTheToolsFind) {
     EXPECT_EQ(Count(doc, "<category lang=\"en\">News/Weather report</category>"), markers[6]);
     EXPECT_EQ(Count(doc, "<category lang=\"en\">News / Current affairs</category>"), markers[7]);
     for (size_t m = 0; m < kPageMarkerCount; ++m) {
-        if (m != 1) EXPECT_GT(markers[m], 0) << m;  // the site never shows 【終】
+        if (m != 1) {
+            EXPECT_GT(markers[m], 0) << m;  // the site never shows 【終】
+        }
     }
     EXPECT_NE(doc.find("<display-name>1</display-name>"), std::string::npos);
 

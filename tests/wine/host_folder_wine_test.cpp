@@ -2,6 +2,7 @@
 // exist yet, a data set file that cannot be replaced, a listing page with awkward titles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,6 +75,26 @@ TEST_F(HostFolderWineTest, ADataFolderEndingIn0x5CIsCreatedWithItsCache) {
         EXPECT_EQ(wine::CountLines(text, "ダウンロード失敗"), 1) << text;
         EXPECT_GT(wine::ReadFile(host.host() + "/tvdata0.csv").size(), 1000u);
     }
+}
+
+// A data folder that does not exist yet, written with '/' as Windows also takes it, is made with
+// its cache, and the area's 261 pages come into it.
+TEST_F(HostFolderWineTest, ADataFolderWrittenWithSlashesIsMadeWithItsCache) {
+    wine::HostFolder host;
+    ListingSiteProcess listings;
+    ASSERT_TRUE(listings.start(host.host()));
+    std::string dataDir = wine::WindowsPath(host.host()) + "\\newdir\\deeper";
+    std::replace(dataDir.begin(), dataDir.end(), '\\', '/');  // the host path is ASCII
+    std::ofstream(host.host() + "/olm.ini", std::ios::binary)
+        << ConfigText(dataDir, listings.base, true);
+    const wine::Result run = wine::RunWine({"kestrel.exe"}, host.plugin());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    size_t cached = 0;
+    const std::string cache = host.host() + "/newdir/deeper/Cache/tokyo";
+    ASSERT_TRUE(fs::exists(cache)) << wine::ReadFile(host.logPath());
+    for (const auto& e : fs::directory_iterator(cache)) cached += e.is_regular_file();
+    EXPECT_EQ(cached, 261u);
+    EXPECT_GT(wine::ReadFile(host.host() + "/tvdata0.csv").size(), 100000u);
 }
 
 // A title that holds a comma and double quotes reaches the data set file as the page has it.
