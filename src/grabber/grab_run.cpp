@@ -6,8 +6,10 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <unordered_set>
 
 #include "base/area_table.h"
+#include "base/cp932.h"
 #include "base/diagnostic_log.h"
 #include "base/sjis.h"
 #include "build/xmltv_document.h"
@@ -28,10 +30,12 @@ namespace kestrel {
 namespace {
 
 // The real file system, with the host configuration read from the grabber's settings: the
-// stages read "..\olm.ini" and find the grabber's data set there.
+// stages read "..\olm.ini" and find the grabber's data set there. The run log is a Linux user's
+// text file: UTF-8 with LF, where the stages write Shift_JIS with CR LF for the host.
 class GrabberFileSystem : public platform::PosixFileSystem {
   public:
-    explicit GrabberFileSystem(std::string hostConfig) : hostConfig_(std::move(hostConfig)) {}
+    GrabberFileSystem(std::string hostConfig, std::string logFile)
+        : hostConfig_(std::move(hostConfig)), logFile_(std::move(logFile)) {}
     bool readFile(const std::string& path, std::string& data) override {
         if (path == kHostConfigFile) {
             data = hostConfig_;
@@ -42,9 +46,16 @@ class GrabberFileSystem : public platform::PosixFileSystem {
     bool fileExists(const std::string& path) override {
         return path == kHostConfigFile || PosixFileSystem::fileExists(path);
     }
+    bool appendFile(const std::string& path, const std::string& data) override {
+        if (path != logFile_) return PosixFileSystem::appendFile(path, data);
+        std::string text = Cp932ToUtf8(data);
+        std::erase(text, '\r');
+        return PosixFileSystem::appendFile(path, text);
+    }
 
   private:
     const std::string hostConfig_;
+    const std::string logFile_;
 };
 
 // The system's facts, with the grab's own work folder as the temporary folder: the parse
@@ -119,27 +130,41 @@ std::string WithSlash(const std::string& folder) {
     return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
 }
 
+// The fetched day whose pages have that "mmdd".
+TDateTime DayOfPage(const GrabDays& days, const std::string& mmdd) {
+    for (TDateTime d = days.fetchFirst; d <= days.fetchLast; d = d + 1) {
+        if (FormatMmdd(d) == mmdd) return d;
+    }
+    return days.fetchFirst;
+}
+
 }  // namespace
 
 GrabResult RunGrab(const GrabberConfig& config, const GrabDays& days, bool channelsOnly,
                    const std::string& dataDir, const std::string& workDir,
                    GrabberProgress& progress) {
     const std::string coreDataDir = platform::FromPosixPath(dataDir);
-    GrabberFileSystem fs(GrabberHostConfig(config, coreDataDir));
+    const std::string logFile = coreDataDir + "\\kestrel.log";
+    GrabberFileSystem fs(GrabberHostConfig(config, coreDataDir), logFile);
     GrabberProcess process(platform::FromPosixPath(WithSlash(workDir)));
 
     RunContext run(progress);
     RunState& state = run.State();
     const std::vector<std::string> passedOver = PagesPassedOver(coreDataDir, config.areas, days);
     size_t reported = passedOver.size();
+    size_t failed = 0;
+    // Each report of a worker is one page, fetched or failed after its tries.
     ReportingDispatcher dispatcher(platform::NativeDispatcher(), [&] {
-        if (state.FetchedPages.size() == reported) return;  // a page that failed
+        if (state.FetchedPages.size() == reported) {
+            ++failed;
+            return;
+        }
         reported = state.FetchedPages.size();
         const std::string& page = state.FetchedPages.list().back();
         const std::string folder = ExtractFilePath(page);
         const std::string code = ExtractFileName(folder.substr(0, folder.size() - 1));
         const std::string name = ExtractFileName(page);  // kestrel + mmdd + slot + tb.htm
-        progress.pageFetched(AreaNameOf(code), name.substr(7, 2) + "月" + name.substr(9, 2) + "日",
+        progress.pageFetched(AreaIndexOf(code), DayOfPage(days, name.substr(7, 4)),
                              reported - passedOver.size());
     });
     platform::ScopedServices scope({.fs = &fs, .dispatcher = &dispatcher, .process = &process});
@@ -150,7 +175,7 @@ GrabResult RunGrab(const GrabberConfig& config, const GrabDays& days, bool chann
     state.ProxyHost = proxy.host;
     state.ProxyPort = proxy.port;
     // Failed pages and the stages' lines, for whoever wonders what a grab did.
-    run.LogFile1().SetLogFileName(coreDataDir + "\\kestrel.log");
+    run.LogFile1().SetLogFileName(logFile);
     run.LogFile1().SetActive(true);
 
     StopOnSignals signals(state);
@@ -164,10 +189,8 @@ GrabResult RunGrab(const GrabberConfig& config, const GrabDays& days, bool chann
                                                   state.FetchedPages.end());
     GrabResult result;
     result.pagesFetched = state.FetchedPages.size();
-    if (!days.empty()) {
-        result.pagesWanted = config.areas.size() * kSlotCount *
-                             static_cast<size_t>(days.fetchLast - days.fetchFirst + 1);
-    }
+    result.pagesFailed = failed;
+    result.pagesWanted = config.areas.size() * days.pagesPerArea();
     if (!state.StopFlag) {
         progress.setPhase(GrabberProgress::Phase::Parse);
         ParseListings(run);
@@ -175,20 +198,34 @@ GrabResult RunGrab(const GrabberConfig& config, const GrabDays& days, bool chann
     }
     if (state.StopFlag) {
         run.LogFile1().SetActive(false);
-        throw GrabberError("stopped; no listings written");
+        throw GrabberStopped("stopped; no listings written");
     }
 
     XmltvWriter writer;
+    writer.SetSourceUrl(config.baseUrl);
+    const ChannelSelection selection(config);
     ProgrammeTable area(SubTableSettings());
     area.SetPersistent(false);
     for (const std::string& code : config.areas) {
+        const int a = AreaIndexOf(code);
+        writer.SetChannelNumbers(code, state.ChannelNumbers[a]);
         const std::string file = AreaFileName(process.systemTempPath(), code);
         if (!fs.fileExists(file)) continue;
         area.Open();
         area.LoadCsv(file);
+        std::unordered_set<std::string> listed;
         for (area.MoveFirst(); !area.AtEnd(); area.MoveNext()) {
             const ProgrammeRecord record = area.ReadRecord();
-            if (days.wants(record.start)) writer.Add(code, record);
+            const std::string id = XmltvChannelId(code, record.channel);
+            if (listed.insert(record.channel).second) {
+                const auto number = state.ChannelNumbers[a].find(record.channel);
+                result.channels.push_back(
+                    {code, id, Cp932ToUtf8(record.channel),
+                     number == state.ChannelNumbers[a].end() ? "" : number->second});
+            }
+            if (channelsOnly || (days.wants(record.start) && selection.wants(id))) {
+                writer.Add(code, record);
+            }
         }
         area.Close();
     }
@@ -198,6 +235,7 @@ GrabResult RunGrab(const GrabberConfig& config, const GrabDays& days, bool chann
     if (DiagnosticsOn()) {
         Diagnostic("grab: " + std::to_string(result.pagesFetched) + " of " +
                    std::to_string(result.pagesWanted) + " pages, " +
+                   std::to_string(result.pagesFailed) + " failed, " +
                    std::to_string(counts.programmes) + " programmes, " +
                    std::to_string(counts.blankTitles) + " left out for a blank title");
     }

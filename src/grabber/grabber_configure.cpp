@@ -1,10 +1,11 @@
 #include "grabber/grabber_configure.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/area_table.h"
-#include "base/cp932.h"
 #include "base/sjis.h"
+#include "grabber/grabber_areas.h"
 
 namespace kestrel {
 
@@ -18,6 +19,10 @@ class Asker {
     std::string ask(const std::string& question, const std::string& current) {
         std::fprintf(prompt_, "%s [%s]: ", question.c_str(), current.c_str());
         std::fflush(prompt_);
+        if (ended_) {
+            std::fputc('\n', prompt_);
+            return {};
+        }
         std::string line;
         int c;
         while ((c = std::fgetc(in_)) != EOF && c != '\n') line += static_cast<char>(c);
@@ -45,7 +50,9 @@ std::vector<std::string> AreasOf(const std::string& answer) {
         const int a = FindArea(word);
         word.clear();
         if (a < 0) return false;
-        areas.push_back(AreaCodes[a]);
+        if (std::find(areas.begin(), areas.end(), AreaCodes[a]) == areas.end()) {
+            areas.push_back(AreaCodes[a]);
+        }
         return true;
     };
     for (char c : answer + " ") {
@@ -64,16 +71,16 @@ std::string Joined(const std::vector<std::string>& words) {
     return out;
 }
 
+// By JIS number, three to a line: "13 tokyo    Tokyo".
 void ListAreas(Asker& asker) {
-    asker.say("Areas of the listing site:");
+    asker.say("Areas of the listing site (prefecture number, code, name):");
     std::string line;
-    for (int a = 0; a < kAreaCount; ++a) {
+    for (int n = 1; n <= kAreaCount; ++n) {
+        const int a = AreaOfJisNumber(n);
         char cell[64];
-        const std::string name = Cp932ToUtf8(AreaNames[a]);
-        std::snprintf(cell, sizeof cell, "%3d %-9s %s", a, AreaCodes[a], name.c_str());
-        // A name of three characters takes six columns, as one of two letters takes four.
-        line += cell + std::string(12 - 2 * (name.size() / 3), ' ');
-        if (a % 4 == 3 || a == kAreaCount - 1) {
+        std::snprintf(cell, sizeof cell, "  %02d %-8s %-9s ", n, AreaCodes[a], AreaEnglishName(a));
+        line += cell;
+        if (n % 3 == 0 || n == kAreaCount) {
             asker.say(TrimRight(line));
             line.clear();
         }
@@ -100,7 +107,7 @@ GrabberConfig AskGrabberConfig(const GrabberConfig& current, std::FILE* in, std:
     ListAreas(asker);
     for (;;) {
         const std::string answer = asker.ask(
-            "Areas to grab, codes or numbers separated by blanks or commas", Joined(c.areas));
+            "Areas to grab, numbers or codes separated by blanks or commas", Joined(c.areas));
         if (answer.empty()) break;
         std::vector<std::string> areas = AreasOf(answer);
         if (!areas.empty()) {
@@ -113,11 +120,12 @@ GrabberConfig AskGrabberConfig(const GrabberConfig& current, std::FILE* in, std:
     for (;;) {
         const std::string answer = asker.ask("Listing site's base address", c.baseUrl);
         if (answer.empty()) break;
-        if (answer.back() == '/') {
-            c.baseUrl = answer;
+        const std::string url = NormalisedBaseUrl(answer);
+        if (!url.empty()) {
+            c.baseUrl = url;
             break;
         }
-        asker.say("  the address ends in '/'");
+        asker.say("  an http:// or https:// address");
         if (asker.ended()) break;
     }
     c.handOverWaitMs =
@@ -139,6 +147,69 @@ GrabberConfig AskGrabberConfig(const GrabberConfig& current, std::FILE* in, std:
         if (asker.ended()) break;
     }
     return c;
+}
+
+std::vector<ChannelChoice> AskGrabberChannels(const std::vector<ListedChannel>& listed,
+                                              const GrabberConfig& config, std::FILE* in,
+                                              std::FILE* prompt) {
+    const auto before = [&](const std::string& id) {
+        return std::find_if(config.channels.begin(), config.channels.end(),
+                            [&](const ChannelChoice& c) { return c.id == id; });
+    };
+    const auto chosenArea = [&](const std::string& code) {
+        return std::find(config.areas.begin(), config.areas.end(), code) != config.areas.end();
+    };
+    Asker asker(in, prompt);
+    std::vector<ChannelChoice> choices;
+    enum class Rest { Ask, All, None } rest = Rest::Ask;
+    std::string area;
+    for (const ListedChannel& channel : listed) {
+        if (!chosenArea(channel.area)) continue;
+        if (channel.area != area) {
+            area = channel.area;
+            const int a = AreaIndexOf(area);
+            asker.say(std::string("Channels of ") + AreaEnglishName(a) + ":");
+        }
+        const auto old = before(channel.id);
+        bool wanted = old == config.channels.end() || old->wanted;
+        if (rest != Rest::Ask) {
+            wanted = rest == Rest::All;
+        } else {
+            const std::string question = "  Grab " + channel.name + " (" +
+                                         (channel.number.empty() ? "" : channel.number + "ch, ") +
+                                         channel.id + ")? yes, no, all or none";
+            for (;;) {
+                const std::string answer = asker.ask(question, wanted ? "yes" : "no");
+                if (answer.empty()) break;
+                if (SameTextAscii(answer, "yes") || SameTextAscii(answer, "y")) {
+                    wanted = true;
+                } else if (SameTextAscii(answer, "no") || SameTextAscii(answer, "n")) {
+                    wanted = false;
+                } else if (SameTextAscii(answer, "all") || SameTextAscii(answer, "a")) {
+                    wanted = true;
+                    rest = Rest::All;
+                } else if (SameTextAscii(answer, "none")) {
+                    wanted = false;
+                    rest = Rest::None;
+                } else {
+                    asker.say("    yes, no, all or none");
+                    if (asker.ended()) break;
+                    continue;
+                }
+                break;
+            }
+        }
+        if (std::none_of(choices.begin(), choices.end(),
+                         [&](const ChannelChoice& c) { return c.id == channel.id; })) {
+            choices.push_back({channel.id, wanted});
+        }
+    }
+    for (const ChannelChoice& c : config.channels) {
+        const bool asked = std::any_of(choices.begin(), choices.end(),
+                                       [&](const ChannelChoice& o) { return o.id == c.id; });
+        if (!asked && chosenArea(AreaOfChannelId(c.id))) choices.push_back(c);
+    }
+    return choices;
 }
 
 }  // namespace kestrel

@@ -10,4 +10,10 @@ class GrabberError : public KestrelError {
     using KestrelError::KestrelError;
 };
 
+// A grab that Ctrl-C, kill or a closed terminal stopped.
+class GrabberStopped : public GrabberError {
+  public:
+    using GrabberError::GrabberError;
+};
+
 }  // namespace kestrel

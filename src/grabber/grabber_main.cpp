@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,12 +13,14 @@
 
 #include "base/cp932.h"
 #include "base/error.h"
+#include "base/gzip.h"
 #include "build/xmltv_document.h"
 #include "grabber/grab_days.h"
 #include "grabber/grab_run.h"
 #include "grabber/grabber_config.h"
 #include "grabber/grabber_configure.h"
 #include "grabber/grabber_error.h"
+#include "grabber/grabber_files.h"
 #include "grabber/grabber_options.h"
 #include "grabber/grabber_progress.h"
 #include "platform/services.h"
@@ -71,6 +74,7 @@ GrabberConfig LoadConfig(const std::string& path) {
     }
 }
 
+// Standard output as it is; a file whole or not at all, gzip-compressed when its name says so.
 void WriteOutput(const std::string& path, const std::string& data) {
     if (path.empty()) {
         if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() ||
@@ -79,9 +83,28 @@ void WriteOutput(const std::string& path, const std::string& data) {
         }
         return;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    const bool ok = f && std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    if (!f || std::fclose(f) != 0 || !ok) throw GrabberError("cannot write " + path);
+    ReplaceFileWhole(path, IsGzipName(path) ? GzipCompress(data) : data);
+}
+
+// What the listings lack, on standard error even when quiet: the XMLTV way is to write what
+// there is and end with 1.
+bool SayWhatIsMissing(const GrabDays& days, const GrabResult& result, const std::string& cache) {
+    std::vector<std::string> lines = MissingDays(days);
+    const size_t notTried =
+        result.pagesWanted - std::min(result.pagesWanted, result.pagesFetched + result.pagesFailed);
+    if (result.pagesFailed > 0 || notTried > 0) {
+        std::string line = std::to_string(result.pagesFailed) + " of " +
+                           std::to_string(result.pagesWanted) +
+                           (result.pagesWanted == 1 ? " page" : " pages") + " failed";
+        // A failed page ends its area after its day, as in the plug-in.
+        if (notTried > 0) {
+            line += " and " + std::to_string(notTried) + " more were not fetched after a failure";
+        }
+        lines.push_back(line + "; the listings are incomplete (see " + cache + "/kestrel.log)");
+    }
+    for (const std::string& line : lines)
+        std::fprintf(stderr, "%s: %s\n", kGrabberName, line.c_str());
+    return !lines.empty();
 }
 
 // One grab at a time on a page cache: two would write the same pages.
@@ -125,8 +148,23 @@ class WorkFolder {
     std::string path_;
 };
 
+std::string ConfigFileOf(const GrabberOptions& o) {
+    return o.configFile.empty() ? DefaultConfigFile() : o.configFile;
+}
+
+// The pages' channels of the config's areas.
+GrabResult ListChannels(const GrabberConfig& config, GrabberProgress& progress) {
+    const std::string cache = CacheFolder();
+    std::error_code ec;
+    fs::create_directories(cache, ec);
+    CacheLock lock(cache);
+    WorkFolder work;
+    return RunGrab(config, PlanChannelList(platform::Clk().now()), true, cache, work.path(),
+                   progress);
+}
+
 int Configure(const GrabberOptions& o) {
-    const std::string path = o.configFile.empty() ? DefaultConfigFile() : o.configFile;
+    const std::string path = ConfigFileOf(o);
     GrabberConfig current;
     std::string text;
     if (ReadAll(path, text)) {
@@ -136,44 +174,67 @@ int Configure(const GrabberOptions& o) {
             // A config that does not read is asked anew.
         }
     }
-    const GrabberConfig c = AskGrabberConfig(current, stdin, stderr);
+    GrabberConfig c = AskGrabberConfig(current, stdin, stderr);
+    std::fprintf(stderr, "Reading the channels from %s\n", c.baseUrl.c_str());
+    GrabResult listing;
+    std::string failure;
+    try {
+        GrabberProgress quiet(nullptr, false);
+        listing = ListChannels(c, quiet);
+        if (listing.pagesFetched < listing.pagesWanted) {
+            failure = std::to_string(listing.pagesWanted - listing.pagesFetched) + " of " +
+                      std::to_string(listing.pagesWanted) + " areas could not be read from " +
+                      c.baseUrl + " (see " + CacheFolder() + "/kestrel.log)";
+        }
+    } catch (const GrabberStopped&) {
+        throw GrabberError("stopped; the config file is not written");
+    } catch (const GrabberError& e) {
+        failure = e.what();
+    } catch (const std::exception& e) {
+        failure = Cp932ToUtf8(ErrorMessage(e));  // the stages' messages are Shift_JIS
+    }
+    // The settings are worth keeping either way; an area not read keeps its channel lines.
+    c.channels = AskGrabberChannels(listing.channels, c, stdin, stderr);
     const fs::path folder = fs::path(path).parent_path();
     std::error_code ec;
     if (!folder.empty()) fs::create_directories(folder, ec);
-    WriteOutput(path, GrabberConfigText(c));
+    ReplaceFileWhole(path, GrabberConfigText(c));
     std::fprintf(stderr, "%s written\n", path.c_str());
-    return 0;
+    if (failure.empty()) return 0;
+    std::fprintf(stderr, "%s: %s; run --configure again to choose their channels\n", kGrabberName,
+                 failure.c_str());
+    return 1;
 }
 
 int Grab(const GrabberOptions& o) {
-    const GrabberConfig config =
-        LoadConfig(o.configFile.empty() ? DefaultConfigFile() : o.configFile);
+    const GrabberConfig config = LoadConfig(ConfigFileOf(o));
     const bool listChannels = o.mode == GrabberOptions::Mode::ListChannels;
-    // The channels are those of today's pages.
-    const GrabDays days = listChannels ? PlanGrabDays(platform::Clk().now(), 0, 1)
-                                       : PlanGrabDays(platform::Clk().now(), o.offset, o.days);
+    const TDateTime now = platform::Clk().now();
+    const GrabDays days = listChannels ? PlanChannelList(now) : PlanGrabDays(now, o.offset, o.days);
     GrabberProgress progress(o.quiet ? nullptr : stderr, ::isatty(2) == 1);
-    if (days.empty()) {
-        progress.note("the listing window holds none of the days asked for");
-        WriteOutput(o.output, XmltvWriter().Document(!listChannels));
-        return 0;
-    }
-
     const std::string cache = CacheFolder();
-    std::error_code ec;
-    fs::create_directories(cache, ec);
-    CacheLock lock(cache);
-    WorkFolder work;
-    const GrabResult result = RunGrab(config, days, listChannels, cache, work.path(), progress);
-    if (result.pagesWanted > 0 && result.pagesFetched == 0) {
-        throw GrabberError("no listing page could be fetched from " + config.baseUrl + " (see " +
-                           cache + "/kestrel.log)");
+    GrabResult result;
+    if (days.empty()) {
+        XmltvWriter writer;
+        writer.SetSourceUrl(config.baseUrl);
+        result.document = writer.Document(!listChannels);
+    } else {
+        std::error_code ec;
+        fs::create_directories(cache, ec);
+        CacheLock lock(cache);
+        WorkFolder work;
+        result = RunGrab(config, days, listChannels, cache, work.path(), progress);
+        if (result.pagesWanted > 0 && result.pagesFetched == 0) {
+            throw GrabberError("no listing page could be fetched from " + config.baseUrl +
+                               " (see " + cache + "/kestrel.log)");
+        }
     }
     WriteOutput(o.output, result.document);
-    progress.note(std::to_string(result.programmes) + " programmes from " +
-                  std::to_string(result.pagesFetched) + " of " +
+    progress.note((listChannels ? std::to_string(result.channels.size()) + " channels"
+                                : std::to_string(result.programmes) + " programmes") +
+                  " from " + std::to_string(result.pagesFetched) + " of " +
                   std::to_string(result.pagesWanted) + " pages");
-    return 0;
+    return SayWhatIsMissing(days, result, cache) ? 1 : 0;
 }
 
 }  // namespace
@@ -192,7 +253,11 @@ int GrabberMain(const std::vector<std::string>& args) {
                 std::printf("%s %s\n", kGrabberName, KESTREL_FILE_VERSION);
                 return 0;
             case GrabberOptions::Mode::Capabilities:
-                std::puts("baseline\nmanualconfig");
+                std::puts("baseline\nmanualconfig\npreferredmethod");
+                return 0;
+            case GrabberOptions::Mode::PreferredMethod:
+                // Every page of a day comes whole whichever channels are asked for.
+                std::puts("allatonce");
                 return 0;
             case GrabberOptions::Mode::Configure:
                 return Configure(o);

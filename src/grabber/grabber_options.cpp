@@ -11,7 +11,8 @@ const char* const kGrabberUsage =
     "                          [--quiet]\n"
     "       tv_grab_jp_kestrel --configure [--config-file FILE]\n"
     "       tv_grab_jp_kestrel --list-channels [--config-file FILE] [--output FILE] [--quiet]\n"
-    "       tv_grab_jp_kestrel --description | --version | --capabilities | --help\n";
+    "       tv_grab_jp_kestrel --description | --version | --capabilities |\n"
+    "                          --preferredmethod | --help\n";
 
 namespace {
 
@@ -81,6 +82,9 @@ GrabberOptions ParseGrabberOptions(const std::vector<std::string>& args) {
         } else if (name == "--capabilities") {
             noValue();
             mode(GrabberOptions::Mode::Capabilities, name);
+        } else if (name == "--preferredmethod") {
+            noValue();
+            mode(GrabberOptions::Mode::PreferredMethod, name);
         } else if (name == "--configure") {
             noValue();
             mode(GrabberOptions::Mode::Configure, name);

@@ -18,10 +18,19 @@ class GrabberUsageError : public GrabberError {
 };
 
 struct GrabberOptions {
-    enum class Mode { Grab, Description, Version, Capabilities, Configure, ListChannels, Help };
+    enum class Mode {
+        Grab,
+        Description,
+        Version,
+        Capabilities,
+        PreferredMethod,
+        Configure,
+        ListChannels,
+        Help
+    };
     Mode mode = Mode::Grab;
     std::string configFile;  // empty: the default one
-    std::string output;      // empty: standard output
+    std::string output;      // empty: standard output; gzip-compressed when it ends in ".gz"
     int days = -1;           // -1: to the end of the listing window
     int offset = 0;          // days from today
     bool quiet = false;

@@ -1,6 +1,7 @@
-// The grabber's progress on standard error: the area and day of the page that arrived last and
-// the pages so far while downloading, the parse stage's steps after that; as one line that keeps
-// being rewritten on a terminal, as plain lines otherwise (one per day); nothing with --quiet.
+// The grabber's progress on standard error, in English: the area and day of the page that
+// arrived last and the pages so far while downloading, the area being read after that; as one
+// line that keeps being rewritten on a terminal, as plain lines otherwise (one per area and
+// day); nothing with --quiet.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "base/datetime.h"
 #include "run/progress_view.h"
 
 namespace kestrel {
@@ -21,13 +23,14 @@ class GrabberProgress : public ProgressView {
     ~GrabberProgress() override { endLine(); }
 
     void setPhase(Phase phase) { phase_ = phase; }
-    // A page of the area (display name) and day ("mm月dd日") arrived; `pages` so far.
-    void pageFetched(const std::string& area, const std::string& day, size_t pages);
+    // A page of the area (its index) and day arrived; `pages` so far.
+    void pageFetched(int area, TDateTime day, size_t pages);
     // A line of its own (a summary), after the updating line.
     void note(const std::string& utf8);
 
     void setStatus(const std::string& text) override { status_ = text; }
     std::string status() const override { return status_; }
+    // The stages' own detail lines are Japanese: only the area the parse stage reads is told.
     void setDetail(const std::string& text) override;
     void setProgress(int position) override { progress_ = position; }
     int progress() const override { return progress_; }
@@ -37,7 +40,7 @@ class GrabberProgress : public ProgressView {
     void close() override {}
 
   private:
-    void show(const std::string& sjis);
+    void show(const std::string& utf8);
     void endLine();
 
     std::FILE* out_;

@@ -11,19 +11,29 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>  // std::chrono without <chrono>: its "µs" has no code page 932 form
 
 #include "base/cp932.h"
 #include "base/csv_line.h"
 #include "base/datetime.h"
 #include "build/xmltv_document.h"
+#include "build/xmltv_markers.h"
 #include "child_processes.h"
+#include "download/fetch_plan.h"
 #include "xmltv_tools.h"
 
 namespace kestrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// "yyyy-mm-dd hh:nn" as XMLTV writes it.
+std::string XmltvTimeOf(const std::string& truth) {
+    return truth.substr(0, 4) + truth.substr(5, 2) + truth.substr(8, 2) + truth.substr(11, 2) +
+           truth.substr(14, 2) + "00 +0900";
+}
 
 class GrabberE2eTest : public ::testing::Test {
   protected:
@@ -32,7 +42,8 @@ class GrabberE2eTest : public ::testing::Test {
         char pattern[] = "/tmp/kestrel-grabber-XXXXXX";
         root = ::mkdtemp(pattern);
         fs::create_directories(root + "/home");
-        ASSERT_TRUE(site.start(root, "", {"--truth", root + "/truth.csv"}));
+        // Faults from this file once a test writes it.
+        ASSERT_TRUE(site.start(root, root + "/rules", {"--truth", root + "/truth.csv"}));
         Config("area=tokyo\narea=nawa\n");
     }
     void TearDown() override {
@@ -51,29 +62,92 @@ class GrabberE2eTest : public ::testing::Test {
     std::string Env() const {
         return "HOME='" + root + "/home' XDG_CACHE_HOME='" + root + "/cache' ";
     }
-    // The grabber with its config; standard error to err.txt, standard output returned.
-    Shell Grab(const std::string& args) {
-        return RunShell(Env() + "timeout 120 " + KESTREL_GRABBER_EXE + " --config-file '" + root +
-                            "/grabber.conf' " + args + " 2>'" + root + "/err.txt'",
+    // The grabber with its config (`before`: a command that runs it, prlimit say); standard
+    // error to err.txt, standard output returned.
+    Shell Grab(const std::string& args, const std::string& before = "") {
+        return RunShell(Env() + before + "timeout 120 " + KESTREL_GRABBER_EXE + " --config-file '" +
+                            root + "/grabber.conf' " + args + " 2>'" + root + "/err.txt'",
                         false);
     }
+    // --configure with the default config file, the answers on its input.
+    Shell Configure(const std::string& answers) {
+        std::ofstream(root + "/answers.txt") << answers;
+        return RunShell(Env() + "timeout 120 " + KESTREL_GRABBER_EXE + " --configure <'" + root +
+                        "/answers.txt'");
+    }
     std::string Err() const { return ReadText(root + "/err.txt"); }
+    std::string DefaultConfig() const { return root + "/home/.xmltv/tv_grab_jp_kestrel.conf"; }
+
+    // Every programme the site shows in the areas on the days from `from` to `to`: channel id
+    // and XMLTV start -> stop and title.
+    std::map<std::string, std::string> Truth(const std::set<std::string>& areas, TDateTime from,
+                                             TDateTime to) const {
+        const std::string first = FormatIsoDate(from), last = FormatIsoDate(to);
+        std::map<std::string, std::string> want;
+        std::ifstream truth(root + "/truth.csv", std::ios::binary);
+        std::vector<std::string> f;
+        for (std::string line; std::getline(truth, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            SplitCsvLine(line, f);
+            if (f.size() < 5 || !areas.count(f[0])) continue;
+            const std::string day = f[2].substr(0, 10);
+            if (day < first || day > last) continue;
+            // The document gives the title's page markers elements of their own.
+            PageMarkerSet markers = 0;
+            want[XmltvChannelId(f[0], f[1]) + " " + XmltvTimeOf(f[2])] =
+                XmltvTimeOf(f[3]) + " " + Cp932ToUtf8(TitleAndMarkers(f[4], markers));
+        }
+        return want;
+    }
 
     std::string root;
     ListingSiteProcess site;
 };
+
+TDateTime Today() {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+
+// The document's programmes as Truth has them; a channel and start twice is a failure.
+std::map<std::string, std::string> Programmes(const std::string& doc) {
+    std::map<std::string, std::string> got;
+    for (const std::string& p : Elements(doc, "programme")) {
+        const std::string key = Attribute(p, "channel") + " " + Attribute(p, "start");
+        EXPECT_TRUE(got.emplace(key, Attribute(p, "stop") + " " + Child(p, "title")).second) << key;
+    }
+    return got;
+}
+
+// The programmes are the site's, each with its stop and title; the first few differences shown.
+void ExpectSameProgrammes(const std::map<std::string, std::string>& got,
+                          const std::map<std::string, std::string>& want) {
+    EXPECT_EQ(got.size(), want.size());
+    int differences = 0;
+    for (const auto& [key, value] : want) {
+        auto it = got.find(key);
+        const std::string seen = it == got.end() ? "(missing)" : it->second;
+        if (seen != value && ++differences <= 5) {
+            ADD_FAILURE() << key << ": " << seen << " instead of " << value;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
+// The ids of the document's channels.
+std::set<std::string> ChannelIds(const std::string& doc) {
+    std::set<std::string> ids;
+    for (const std::string& c : Elements(doc, "channel")) ids.insert(Attribute(c, "id"));
+    return ids;
+}
 
 TEST_F(GrabberE2eTest, TheXmltvGrabberValidatorPasses) {
     const Shell r = RunShell(Env() + "timeout 600 tv_validate_grabber --config-file '" + root +
                              "/grabber.conf' " + KESTREL_GRABBER_EXE);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("Grabber validated ok."), std::string::npos) << r.out;
-}
-
-// "yyyy-mm-dd hh:nn" as XMLTV writes it.
-std::string XmltvTimeOf(const std::string& truth) {
-    return truth.substr(0, 4) + truth.substr(5, 2) + truth.substr(8, 2) + truth.substr(11, 2) +
-           truth.substr(14, 2) + "00 +0900";
 }
 
 TEST_F(GrabberE2eTest, TwoSingleDaysAreTheTwoDaysTogetherAndHoldTheSitesProgrammes) {
@@ -93,39 +167,10 @@ TEST_F(GrabberE2eTest, TwoSingleDaysAreTheTwoDaysTogetherAndHoldTheSitesProgramm
     EXPECT_TRUE(joined == together) << "the days differ when grabbed apart";
 
     // The days asked for, every programme the site shows on them, each once with its stop.
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    const TDateTime today = EncodeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-    const std::string from = FormatIsoDate(today + 1), to = FormatIsoDate(today + 2);
-    std::map<std::string, std::string> want;  // channel + start -> stop and title
-    std::ifstream truth(root + "/truth.csv", std::ios::binary);
-    std::vector<std::string> f;
-    for (std::string line; std::getline(truth, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        SplitCsvLine(line, f);
-        if (f.size() < 5 || (f[0] != "tokyo" && f[0] != "nawa")) continue;
-        const std::string day = f[2].substr(0, 10);
-        if (day < from || day > to) continue;
-        want[XmltvChannelId(f[0], f[1]) + " " + XmltvTimeOf(f[2])] =
-            XmltvTimeOf(f[3]) + " " + Cp932ToUtf8(f[4]);
-    }
-    std::map<std::string, std::string> got;
-    for (const std::string& p : together) {
-        const std::string key = Attribute(p, "channel") + " " + Attribute(p, "start");
-        EXPECT_TRUE(got.emplace(key, Attribute(p, "stop") + " " + Child(p, "title")).second) << key;
-    }
+    const std::map<std::string, std::string> want =
+        Truth({"tokyo", "nawa"}, Today() + 1, Today() + 2);
     ASSERT_GT(want.size(), 100u);
-    EXPECT_EQ(got.size(), want.size());
-    int differences = 0;
-    for (const auto& [key, value] : want) {
-        auto it = got.find(key);
-        const std::string seen = it == got.end() ? "(missing)" : it->second;
-        if (seen != value && ++differences <= 5) {
-            ADD_FAILURE() << key << ": " << seen << " instead of " << value;
-        }
-    }
-    EXPECT_EQ(differences, 0);
+    ExpectSameProgrammes(Programmes(both.out), want);
 }
 
 TEST_F(GrabberE2eTest, QuietSaysNothingOutputGoesToTheFileAndProgressToStandardError) {
@@ -138,7 +183,7 @@ TEST_F(GrabberE2eTest, QuietSaysNothingOutputGoesToTheFileAndProgressToStandardE
     EXPECT_EQ(ReadText(root + "/out.xml"), toStdout.out);
     // Not a terminal: plain lines, one per area and day, and the sum at the end.
     const std::string err = Err();
-    EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"沖縄 ")), std::string::npos) << err;
+    EXPECT_NE(err.find("\nOkinawa " + FormatIsoDate(Today()) + ": "), std::string::npos) << err;
     EXPECT_NE(err.find(" pages\n"), std::string::npos) << err;
     EXPECT_EQ(err.find('\r'), std::string::npos) << err;
     std::smatch sum;
@@ -150,12 +195,119 @@ TEST_F(GrabberE2eTest, QuietSaysNothingOutputGoesToTheFileAndProgressToStandardE
     EXPECT_EQ(std::stoi(sum[3]) % (2 * 9), 0);  // whole days of both areas
 }
 
-TEST_F(GrabberE2eTest, ChannelsAreListedWithoutProgrammes) {
+// One page per area: its head row names the channels.
+TEST_F(GrabberE2eTest, ChannelsAreListedFromOnePagePerAreaWithoutProgrammes) {
     const Shell r = Grab("--list-channels --quiet");
     ASSERT_EQ(r.exitCode, 0) << Err();
     EXPECT_GE(Elements(r.out, "channel").size(), 4u);
     EXPECT_TRUE(Elements(r.out, "programme").empty());
     EXPECT_NE(r.out.find(".nawa.kestrel\""), std::string::npos);
+    std::set<std::string> pages;
+    for (const SiteRequest& request : ParseSiteLog(site.requests())) {
+        if (request.path.find("/table/") != std::string::npos) pages.insert(request.path);
+    }
+    const std::string page = "/table/" + FormatMmdd(Today()) + "19tb.htm";
+    EXPECT_EQ(pages, (std::set<std::string>{"/nawa" + page, "/tokyo" + page}));
+}
+
+TEST_F(GrabberE2eTest, TheConventionsQuestionsAreAnswered) {
+    const struct {
+        const char* option;
+        const char* answer;
+    } cases[] = {
+        {"--capabilities", "baseline\nmanualconfig\npreferredmethod\n"},
+        {"--preferredmethod", "allatonce\n"},
+        {"--description", "Japan (Kestrel listing site)\n"},
+    };
+    for (const auto& c : cases) {
+        const Shell r = Grab(c.option);
+        EXPECT_EQ(r.exitCode, 0) << c.option;
+        EXPECT_EQ(r.out, c.answer) << c.option;
+    }
+}
+
+// The XMLTV way: what arrived is written, the failure is said even when quiet, and the exit
+// status tells a caller the listings are not whole.
+TEST_F(GrabberE2eTest, AFailedPageGivesThePartialListingsALineAndExitOne) {
+    const TDateTime day = Today() + 1;
+    const std::string failed = "kestrel" + FormatMmdd(day) + "19tb.htm";
+    std::ofstream(root + "/rules") << "tokyo/table/" << FormatMmdd(day) << "19tb.htm 404\n";
+    const Shell r = Grab("--days 1 --offset 1 --quiet");
+    EXPECT_EQ(r.exitCode, 1);
+    // Two areas, three days of nine pages; the days after a failure are not fetched.
+    EXPECT_TRUE(std::regex_match(
+        Err(), std::regex("tv_grab_jp_kestrel: 1 of 54 pages failed( and \\d+ more were not "
+                          "fetched after a failure)?; the listings are incomplete \\(see .*/"
+                          "tv_grab_jp_kestrel/kestrel.log\\)\n")))
+        << Err();
+
+    const std::map<std::string, std::string> got = Programmes(r.out);
+    std::map<std::string, std::string> okinawa, tokyo;
+    for (const auto& [key, value] : got) {
+        (key.find(".nawa.") != std::string::npos ? okinawa : tokyo).emplace(key, value);
+    }
+    ExpectSameProgrammes(okinawa, Truth({"nawa"}, day, day));
+    const std::map<std::string, std::string> allOfTokyo = Truth({"tokyo"}, day, day);
+    EXPECT_GT(tokyo.size(), allOfTokyo.size() / 2);
+    EXPECT_LT(tokyo.size(), allOfTokyo.size());
+    for (const auto& [key, value] : tokyo) EXPECT_EQ(allOfTokyo.count(key), 1u) << key;
+
+    // The log of failed pages is a Linux text file.
+    const std::string log = ReadText(root + "/cache/tv_grab_jp_kestrel/kestrel.log");
+    EXPECT_EQ(log.find('\r'), std::string::npos);
+    EXPECT_NE(log.find(reinterpret_cast<const char*>(u8"ダウンロード失敗(") + failed + ")"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(GrabberE2eTest, DaysPastTheWindowAreNamedAndTheOthersWritten) {
+    const Shell r = Grab("--offset 20 --days 15 --quiet");
+    EXPECT_EQ(r.exitCode, 1);
+    const TDateTime windowEnd = WindowStartOf(Today()) + (kWindowDays - 1);
+    EXPECT_EQ(Err(), "tv_grab_jp_kestrel: no listings for " + FormatIsoDate(windowEnd + 1) +
+                         " to " + FormatIsoDate(Today() + 34) + ": beyond the site's window\n");
+    ExpectSameProgrammes(Programmes(r.out), Truth({"tokyo", "nawa"}, Today() + 20, windowEnd));
+    std::ofstream(root + "/out.xml", std::ios::binary) << r.out;
+    const Shell valid = RunShell("tv_validate_file '" + root + "/out.xml'");
+    EXPECT_EQ(valid.exitCode, 0) << valid.out;
+}
+
+TEST_F(GrabberE2eTest, AnOutputEndingInGzIsCompressed) {
+    const Shell plain = Grab("--days 1 --quiet");
+    ASSERT_EQ(plain.exitCode, 0) << Err();
+    const std::string gz = root + "/listings.xml.gz";
+    const Shell r = Grab("--days 1 --quiet --output '" + gz + "'");
+    ASSERT_EQ(r.exitCode, 0) << Err();
+    EXPECT_EQ(ReadText(gz).substr(0, 2), "\x1f\x8b");
+    const Shell back = RunShell("zcat '" + gz + "' >'" + root + "/back.xml'");
+    ASSERT_EQ(back.exitCode, 0) << back.out;
+    const Shell valid = RunShell("tv_validate_file '" + root + "/back.xml'");
+    EXPECT_EQ(valid.exitCode, 0) << valid.out;
+    EXPECT_EQ(ReadText(root + "/back.xml"), plain.out);
+}
+
+TEST_F(GrabberE2eTest, AnOutputThatCannotBeWrittenLeavesWhatWasThere) {
+    // A folder in the way.
+    fs::create_directories(root + "/folder.xml");
+    std::ofstream(root + "/folder.xml/kept") << "kept";
+    Shell r = Grab("--days 1 --quiet --output '" + root + "/folder.xml'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Err(), "tv_grab_jp_kestrel: cannot write " + root + "/folder.xml: Is a directory\n");
+    EXPECT_EQ(ReadText(root + "/folder.xml/kept"), "kept");
+
+    // A full disk, played by a file size limit that the pages and the stages' files keep within
+    // and ten days of listings do not.
+    const Shell whole = Grab("--days 10 --quiet");
+    ASSERT_EQ(whole.exitCode, 0) << Err();
+    std::ofstream(root + "/out.xml") << "the listings before";
+    r = Grab("--days 10 --quiet --output '" + root + "/out.xml'",
+             "prlimit --fsize=" + std::to_string(whole.out.size() * 3 / 4) + " ");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Err(), "tv_grab_jp_kestrel: cannot write " + root + "/out.xml: File too large\n");
+    EXPECT_EQ(ReadText(root + "/out.xml"), "the listings before");
+    for (const auto& e : fs::directory_iterator(root)) {
+        EXPECT_EQ(e.path().filename().string().find(".out.xml"), std::string::npos) << e.path();
+    }
 }
 
 TEST_F(GrabberE2eTest, AnUnknownOptionFailsWithTheUsage) {
@@ -168,7 +320,9 @@ TEST_F(GrabberE2eTest, AnUnknownOptionFailsWithTheUsage) {
 }
 
 TEST_F(GrabberE2eTest, ASiteThatAnswersNothingIsAnErrorWithNoListings) {
-    Config("area=tokyo\n", "http://127.0.0.1:" + std::to_string(FreePort()) + "/");
+    // No retries: each refused page would otherwise be tried again after its waits.
+    Config("area=tokyo\nkestrel.Retries=0\n",
+           "http://127.0.0.1:" + std::to_string(FreePort()) + "/");
     const Shell r = Grab("--days 1 --quiet");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
@@ -178,18 +332,50 @@ TEST_F(GrabberE2eTest, ASiteThatAnswersNothingIsAnErrorWithNoListings) {
 }
 
 TEST_F(GrabberE2eTest, ConfigureAsksAndWritesTheConfigFile) {
-    const std::string conf = root + "/home/.xmltv/tv_grab_jp_kestrel.conf";
-    const Shell r = RunShell("printf '13 osaka\\n%s\\n2\\n\\n\\n' '" + site.base + "' | " + Env() +
-                             KESTREL_GRABBER_EXE + " --configure");
+    // Areas by JIS number and code, the base address without its slash; every channel taken.
+    const Shell r =
+        Configure("14 osaka\n" + site.base.substr(0, site.base.size() - 1) + "\n2\n\n\n");
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(ReadText(conf),
-              "# tv_grab_jp_kestrel configuration (tv_grab_jp_kestrel --configure)\n"
-              "area=kanagawa\narea=osaka\nbase-url=" +
-                  site.base + "\nhand-over-wait-ms=2\ntimeout=60\nproxy=\n");
+    const std::string conf = ReadText(DefaultConfig());
+    const std::string settings =
+        "# tv_grab_jp_kestrel configuration (tv_grab_jp_kestrel --configure)\n"
+        "area=kanagawa\narea=osaka\nbase-url=" +
+        site.base + "\nhand-over-wait-ms=2\ntimeout=60\nproxy=\n";
+    ASSERT_EQ(conf.substr(0, settings.size()), settings) << conf;
+    EXPECT_TRUE(std::regex_match(conf.substr(settings.size()),
+                                 std::regex("(channel=[0-9a-f]{8}\\.kanagawa\\.kestrel\n)+"
+                                            "(channel=[0-9a-f]{8}\\.osaka\\.kestrel\n)+")))
+        << conf;
+    EXPECT_NE(r.out.find("  14 kanagawa Kanagawa"), std::string::npos) << r.out;
     // The default config file is the one a plain grab reads.
     const Shell grab = RunShell(Env() + KESTREL_GRABBER_EXE + " --days 1 --quiet");
     EXPECT_EQ(grab.exitCode, 0) << grab.out;
     EXPECT_NE(grab.out.find(".osaka.kestrel"), std::string::npos);
+}
+
+TEST_F(GrabberE2eTest, TheChannelsChosenInTheDialogueAreTheOnesGrabbed) {
+    // Tokyo: the first and third channel, then none of the others.
+    const Shell r = Configure("13 nawa\n" + site.base + "\n1\n\n\ny\nn\nyes\nnone\n");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::set<std::string> chosen, refused;
+    std::istringstream conf(ReadText(DefaultConfig()));
+    for (std::string line; std::getline(conf, line);) {
+        if (line.rfind("channel=", 0) == 0) chosen.insert(line.substr(8));
+        if (line.rfind("channel!", 0) == 0) refused.insert(line.substr(8));
+    }
+    ASSERT_EQ(chosen.size(), 2u) << r.out;
+    EXPECT_GE(refused.size(), 4u);
+    for (const std::string& id : chosen) EXPECT_NE(id.find(".tokyo."), std::string::npos) << id;
+
+    const Shell grab = RunShell(Env() + KESTREL_GRABBER_EXE + " --days 1 --quiet", false);
+    ASSERT_EQ(grab.exitCode, 0);
+    EXPECT_EQ(ChannelIds(grab.out), chosen);
+    const std::vector<std::string> programmes = Elements(grab.out, "programme");
+    EXPECT_GT(programmes.size(), 20u);
+    for (const std::string& p : programmes) EXPECT_EQ(chosen.count(Attribute(p, "channel")), 1u);
+    // The channel list is the site's whatever the config chose.
+    const Shell all = RunShell(Env() + KESTREL_GRABBER_EXE + " --list-channels --quiet", false);
+    EXPECT_EQ(ChannelIds(all.out).size(), chosen.size() + refused.size());
 }
 
 // Ctrl-C while a page's long hand-over wait runs: the grab ends at once, writes nothing and
@@ -223,7 +409,7 @@ TEST_F(GrabberE2eTest, AnInterruptStopsTheGrabAtOnceAndLeavesNothing) {
     char line[1024];
     // The first page has arrived; the stage now waits a minute before the next.
     ASSERT_TRUE(std::fgets(line, sizeof line, progress)) << "no progress";
-    EXPECT_NE(std::string(line).find(" pages"), std::string::npos) << line;
+    EXPECT_NE(std::string(line).find(": 1 page\n"), std::string::npos) << line;
     const auto start = std::chrono::steady_clock::now();
     ::kill(pid, SIGINT);
     std::string rest;

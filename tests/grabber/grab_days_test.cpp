@@ -40,6 +40,45 @@ TEST(GrabDays, CutsTheAskedDaysToTheWindowAndFetchesADayOnEachSide) {
     EXPECT_TRUE(PlanGrabDays(kNow, -7, 1).empty());  // 30 December: before it
 }
 
+TEST(GrabDays, NamesTheDaysAskedForThatTheWindowLacks) {
+    const struct {
+        int offset, days;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {0, -1, {}},
+        {1, 2, {}},
+        {-5, 29, {}},  // the whole window
+        {20, 15, {"no listings for 2005-01-30 to 2005-02-09: beyond the site's window"}},
+        {24, 1, {"no listings for 2005-01-30: beyond the site's window"}},
+        {30, -1, {"no listings from 2005-02-05 on: beyond the site's window"}},
+        {-7, 3, {"no listings for 2004-12-30 to 2004-12-31: before the site's window"}},
+        {-9, 1, {"no listings for 2004-12-28: before the site's window"}},
+        {-6,
+         40,
+         {"no listings for 2004-12-31: before the site's window",
+          "no listings for 2005-01-30 to 2005-02-08: beyond the site's window"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MissingDays(PlanGrabDays(kNow, c.offset, c.days)), c.lines)
+            << c.offset << " " << c.days;
+    }
+}
+
+TEST(GrabDays, AChannelListReadsOnePagePerArea) {
+    const GrabDays g = PlanChannelList(kNow);
+    EXPECT_EQ(g.pagesPerArea(), 1u);
+    EXPECT_TRUE(MissingDays(g).empty());
+    const std::vector<std::string> pages = PagesPassedOver("D:\\tv", {"tokyo", "nawa"}, g);
+    EXPECT_EQ(pages.size(), 2u * (kWindowDays * 9 - 1));
+    const std::set<std::string> passed(pages.begin(), pages.end());
+    EXPECT_FALSE(passed.count(CachePath("D:\\tv", "tokyo", kStart + 5, "19")));
+    EXPECT_FALSE(passed.count(CachePath("D:\\tv", "nawa", kStart + 5, "19")));
+    EXPECT_TRUE(passed.count(CachePath("D:\\tv", "nawa", kStart + 5, "21")));
+
+    EXPECT_EQ(PlanGrabDays(kNow, 1, 2).pagesPerArea(), 4u * 9);
+    EXPECT_EQ(PlanGrabDays(kNow, 40, 1).pagesPerArea(), 0u);
+}
+
 TEST(GrabDays, AProgrammeBelongsToTheDayItStartsOn) {
     const GrabDays g = PlanGrabDays(kNow, 1, 1);  // 7 January
     const TDateTime day = EncodeDate(2005, 1, 7);

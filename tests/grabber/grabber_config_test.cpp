@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build/xmltv_document.h"
 #include "run/host_config.h"
 #include "support/fakes.h"
 
@@ -18,6 +19,7 @@ TEST(GrabberConfig, ReadsWhatItWrites) {
     c.timeOutSeconds = 0;
     c.proxy = "proxy.test:3128";
     c.kestrel = {{"RetryCount", "2"}};
+    c.channels = {{XmltvChannelId("tokyo", "a"), true}, {XmltvChannelId("nawa", "b"), false}};
     const GrabberConfig back = ParseGrabberConfig(GrabberConfigText(c));
     EXPECT_EQ(back.areas, c.areas);
     EXPECT_EQ(back.baseUrl, c.baseUrl);
@@ -25,16 +27,55 @@ TEST(GrabberConfig, ReadsWhatItWrites) {
     EXPECT_EQ(back.timeOutSeconds, 0);
     EXPECT_EQ(back.proxy, c.proxy);
     EXPECT_EQ(back.kestrel, c.kestrel);
+    EXPECT_EQ(back.channels, c.channels);
 }
 
 TEST(GrabberConfig, TakesCommentsBlanksNumbersAndDefaults) {
+    // CR LF too; areas by JIS prefecture number, each once.
     const GrabberConfig c = ParseGrabberConfig(
-        "# a comment\r\n\r\n  area = 12 \r\narea=osaka\r\nproxy=\r\n");  // CR LF too
-    EXPECT_EQ(c.areas, (std::vector<std::string>{"tokyo", "osaka"}));
+        "# a comment\r\n\r\n  area = 13 \r\narea=osaka\r\narea=01\r\narea=tokyo\r\nproxy=\r\n");
+    EXPECT_EQ(c.areas, (std::vector<std::string>{"tokyo", "osaka", "hokk"}));
     EXPECT_EQ(c.baseUrl, "http://127.0.0.1:8642/");
     EXPECT_EQ(c.handOverWaitMs, 1000);
     EXPECT_EQ(c.timeOutSeconds, 60);
     EXPECT_EQ(c.proxy, "");
+    EXPECT_TRUE(c.channels.empty());
+}
+
+TEST(GrabberConfig, TakesABaseAddressWithoutItsSlash) {
+    const struct {
+        const char* line;
+        const char* url;
+    } cases[] = {
+        {"base-url=http://site.test", "http://site.test/"},
+        {"base-url=http://site.test/tv", "http://site.test/tv/"},
+        {"base-url=https://site.test:8443/tv/", "https://site.test:8443/tv/"},
+        {"base-url = HTTP://Site.test ", "HTTP://Site.test/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseGrabberConfig(c.line).baseUrl, c.url) << c.line;
+}
+
+// The ids are the document's; the last line for an id counts, and only channel= lines are
+// grabbed once there is any channel line.
+TEST(GrabberConfig, ChannelLinesChooseTheChannels) {
+    const std::string a = XmltvChannelId("tokyo", "a"), b = XmltvChannelId("tokyo", "b"),
+                      c = XmltvChannelId("nawa", "c"), d = XmltvChannelId("nawa", "d");
+    const GrabberConfig config =
+        ParseGrabberConfig("area=tokyo\narea=nawa\nchannel=" + a + "\nchannel!" + b +
+                           "\nchannel = " + c + "\n channel ! " + a + "\nchannel=" + b + "\n");
+    EXPECT_EQ(config.channels, (std::vector<ChannelChoice>{{a, false}, {b, true}, {c, true}}));
+    const ChannelSelection chosen(config);
+    EXPECT_FALSE(chosen.wants(a));
+    EXPECT_TRUE(chosen.wants(b));
+    EXPECT_TRUE(chosen.wants(c));
+    EXPECT_FALSE(chosen.wants(d));  // not named: not grabbed
+
+    const ChannelSelection every(ParseGrabberConfig("area=tokyo\n"));
+    EXPECT_TRUE(every.wants(a));
+    EXPECT_TRUE(every.wants(d));
+    const ChannelSelection none(ParseGrabberConfig("area=tokyo\nchannel!" + a + "\n"));
+    EXPECT_FALSE(none.wants(a));
+    EXPECT_FALSE(none.wants(b));
 }
 
 TEST(GrabberConfig, NamesTheLineOfABadSetting) {
@@ -43,13 +84,25 @@ TEST(GrabberConfig, NamesTheLineOfABadSetting) {
         const char* message;
     } cases[] = {
         {"area=tokyo\narea=Tokyo\n", "line 2: no area 'Tokyo'"},
-        {"area=47\n", "line 1: no area '47'"},
+        {"area=48\n", "line 1: no area '48'"},
+        {"area=0\n", "line 1: no area '0'"},
         {"colour=blue\n", "line 1: unknown key 'colour'"},
         {"just words\n", "line 1: no key=value"},
         {"timeout=-1\n", "line 1: timeout needs a whole number from 0 to 3600, not '-1'"},
         {"hand-over-wait-ms=60001\n",
          "line 1: hand-over-wait-ms needs a whole number from 0 to 60000, not '60001'"},
-        {"base-url=http://x\n", "line 1: base-url must end in '/'"},
+        {"base-url=ftp://x/\n",
+         "line 1: base-url needs an http:// or https:// address, not 'ftp://x/'"},
+        {"base-url=\n", "line 1: base-url needs an http:// or https:// address, not ''"},
+        {"base-url=http://\n",
+         "line 1: base-url needs an http:// or https:// address, not 'http://'"},
+        {"base-url=http://a b/\n",
+         "line 1: base-url needs an http:// or https:// address, not 'http://a b/'"},
+        {"channel=tokyo\n", "line 1: no channel id 'tokyo'"},
+        {"channel=0123abcd.mars.kestrel\n", "line 1: no channel id '0123abcd.mars.kestrel'"},
+        {"channel=0123ABCD.tokyo.kestrel\n", "line 1: no channel id '0123ABCD.tokyo.kestrel'"},
+        {"channel!\n", "line 1: no channel id ''"},
+        {"area!tokyo\n", "line 1: no key=value"},
         {"proxy=proxyhost\n", "line 1: proxy needs host:port"},
         {"kestrel.=1\n", "line 1: unknown key 'kestrel.'"},
     };

@@ -32,6 +32,7 @@ TEST(GrabberOptions, TakesTheConventionsOptions) {
         {{"--description"}, Mode::Description, "", "", -1, 0, false},
         {{"--version"}, Mode::Version, "", "", -1, 0, false},
         {{"--capabilities"}, Mode::Capabilities, "", "", -1, 0, false},
+        {{"--preferredmethod"}, Mode::PreferredMethod, "", "", -1, 0, false},
         {{"--help"}, Mode::Help, "", "", -1, 0, false},
     };
     for (const Case& c : cases) {
@@ -63,6 +64,8 @@ TEST(GrabberOptions, RefusesWhatItDoesNotKnow) {
         {"--config-file", ""},
         {"--configure", "--list-channels"},
         {"--version", "--description"},
+        {"--preferredmethod=allatonce"},
+        {"--preferredmethod", "--capabilities"},
     };
     for (const auto& args : bad) {
         EXPECT_THROW(ParseGrabberOptions(args), GrabberUsageError) << testing::PrintToString(args);

@@ -1,5 +1,5 @@
-// The grabber's progress on standard error: one updating line on a terminal, a line per day
-// otherwise, nothing when quiet.
+// The grabber's progress on standard error: English, one updating line on a terminal, a line per
+// area and day otherwise, nothing when quiet.
 #include "grabber/grabber_progress.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/area_table.h"
+
 namespace kestrel {
 namespace {
-
-// The progress prints UTF-8; narrow literals are Shift_JIS.
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 // What the progress prints for the same events.
 std::string Printed(bool terminal) {
@@ -19,26 +18,18 @@ std::string Printed(bool terminal) {
     size_t size = 0;
     std::FILE* out = ::open_memstream(&text, &size);
     {
+        const int tokyo = AreaIndexOf("tokyo");
+        const TDateTime day = EncodeDate(2005, 1, 5);
         GrabberProgress p(out, terminal);
         p.setPhase(GrabberProgress::Phase::Download);
-        p.setDetail(
-            "\x93\x8c\x8b\x9e  01\x8c\x8e"
-            "05\x93\xfa");  // the stage's day: not shown
-        p.pageFetched("\x93\x8c\x8b\x9e",
-                      "01\x8c\x8e"
-                      "05\x93\xfa",
-                      1);  // 東京 01月05日
-        p.pageFetched("\x93\x8c\x8b\x9e",
-                      "01\x8c\x8e"
-                      "06\x93\xfa",
-                      2);
-        p.pageFetched("\x93\x8c\x8b\x9e",
-                      "01\x8c\x8e"
-                      "05\x93\xfa",
-                      3);  // late report
+        p.setDetail("東京  01月05日(水)をダウンロード中...");  // the stage's day: not shown
+        p.pageFetched(tokyo, day, 1);
+        p.pageFetched(tokyo, day + 1, 2);
+        p.pageFetched(tokyo, day, 3);  // late report
         p.setPhase(GrabberProgress::Phase::Parse);
-        p.setDetail("\x93\x8c\x8b\x9e\x89\xf0\x90\xcd\x92\x86...");  // 東京解析中...
+        p.setDetail("神奈川解析中...");
         p.setDetail("");
+        p.setDetail("解析中...");  // no area named
         p.note("9 programmes");
     }
     std::fclose(out);
@@ -47,25 +38,29 @@ std::string Printed(bool terminal) {
     return s;
 }
 
-TEST(GrabberProgress, PrintsPlainLinesOnePerDay) {
-    EXPECT_EQ(Printed(false), U8(u8"東京 01月05日: 1 pages\n"
-                                 u8"東京 01月06日: 2 pages\n"
-                                 u8"東京解析中...\n"
-                                 u8"9 programmes\n"));
+TEST(GrabberProgress, PrintsPlainLinesOnePerAreaAndDay) {
+    EXPECT_EQ(Printed(false),
+              "Tokyo 2005-01-05: 1 page\n"
+              "Tokyo 2005-01-06: 2 pages\n"
+              "Kanagawa: reading the pages\n"
+              "reading the pages\n"
+              "9 programmes\n");
 }
 
 TEST(GrabberProgress, RewritesOneLineOnATerminal) {
-    EXPECT_EQ(Printed(true), U8(u8"\r\x1b[K東京 01月05日: 1 pages"
-                                u8"\r\x1b[K東京 01月06日: 2 pages"
-                                u8"\r\x1b[K東京 01月05日: 3 pages"
-                                u8"\r\x1b[K東京解析中...\n"
-                                u8"9 programmes\n"));
+    EXPECT_EQ(Printed(true),
+              "\r\x1b[KTokyo 2005-01-05: 1 page"
+              "\r\x1b[KTokyo 2005-01-06: 2 pages"
+              "\r\x1b[KTokyo 2005-01-05: 3 pages"
+              "\r\x1b[KKanagawa: reading the pages"
+              "\r\x1b[Kreading the pages\n"
+              "9 programmes\n");
 }
 
 TEST(GrabberProgress, QuietPrintsNothing) {
     GrabberProgress p(nullptr, true);
     p.setPhase(GrabberProgress::Phase::Download);
-    p.pageFetched("a", "b", 1);
+    p.pageFetched(0, EncodeDate(2005, 1, 5), 1);
     p.note("x");  // nothing to see, nothing to crash
 }
 
