@@ -4,6 +4,8 @@
 #include "build/build_data_sets.h"
 
 #include "base/area_table.h"
+#include "base/error.h"
+#include "base/sjis.h"
 #include "build/data_set_xmltv.h"
 #include "build/merge_record.h"
 #include "build/stale_records.h"
@@ -37,6 +39,7 @@ class BuildStage {
         run_.ChannelFilter.clear();
         mas_.ClearFieldFilter();
         mas_.SetFiltered(false);
+        mas_.SetKeepBadLines(false);
     }
 
     void run() {
@@ -56,7 +59,12 @@ class BuildStage {
         if (mas_.Active()) mas_.Close();
         mas_.SetPersistentFile(DataSetFileName(n));
         mas_.SetFiltered(true);
+        mas_.SetKeepBadLines(true);
         mas_.Open();
+        if (!keepBadLines(n)) {
+            mas_.Discard();  // the file, bad lines and all, stays as it was
+            return;
+        }
         // A data set reads only its own flags: one left from the data set before must not
         // bring that data set's areas in.
         AreaFlags flags{};
@@ -93,6 +101,35 @@ class BuildStage {
     };
 
     bool gzip() const { return xmltvKind_ == XmltvOutput::Gzip; }
+
+    // Lines of the data set file that could not be read are added, byte for byte, to the end of
+    // tvdata<n>.bad beside it before the file is written without them. False when they could not
+    // be kept: then nothing may be written over the file.
+    bool keepBadLines(int n) {
+        const std::vector<std::string> bad = mas_.TakeBadLines();
+        if (bad.empty()) return true;
+        const std::string file = DataSetFileName(n);
+        const std::string badFile = file.substr(0, file.size() - 4) + ".bad";
+        // What the file held stays ahead; the whole is on disk before the data set file that
+        // lacks these lines replaces the old one.
+        std::string text;
+        if (platform::Fs().fileExists(badFile) && !platform::Fs().readFile(badFile, text)) {
+            run_.Log(FileErrorText(FileAction::Read, badFile), true);
+            return false;
+        }
+        for (const std::string& line : bad) text += line + "\r\n";
+        const std::string temp = badFile + ".$$$";
+        if (!platform::Fs().writeFileDurable(temp, text) ||
+            !platform::Fs().replaceFile(temp, badFile)) {
+            platform::Fs().removeFile(temp);
+            run_.Log(FileErrorText(FileAction::Write, badFile), true);
+            return false;
+        }
+        run_.Log(ExtractFileName(file) + " の読めない " + std::to_string(bad.size()) + " 行を " +
+                     ExtractFileName(badFile) + " に移しました",
+                 true);
+        return true;
+    }
 
     std::string PreviousXmltv(int n) const { return xmltv_ ? ReadXmltvFile(n, gzip()) : ""; }
 

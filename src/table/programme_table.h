@@ -69,6 +69,14 @@ class ProgrammeTable {
     // Drops a pending record, writes the table to PersistentFile, discards the records. A
     // write that fails leaves the old file as it was and the table open.
     void Close();
+    // Closes without writing: the file stays as it was.
+    void Discard();
+
+    // With this on, a record line of the file that cannot be read (a value that does not
+    // convert) is left out of the table and kept, byte for byte, for TakeBadLines; otherwise it
+    // fails the load. A file grown over years must not stop being merged for one broken line.
+    void SetKeepBadLines(bool on) { keepBadLines_ = on; }
+    std::vector<std::string> TakeBadLines() { return std::move(badLines_); }
     bool Active() const { return active_; }
     // Every posted record, hidden or not.
     size_t RecordCount() const { return rows_.size(); }
@@ -201,6 +209,9 @@ class ProgrammeTable {
     bool atEnd_ = true;
     Mode mode_ = Mode::Browse;
     Row pending_;
+
+    bool keepBadLines_ = false;
+    std::vector<std::string> badLines_;
 
     bool filtered_ = false;
     FilterRecord onFilterRecord_;

@@ -52,6 +52,7 @@ void ReadLines(platform::FileReader& reader, const std::string& path, std::strin
 void ProgrammeTable::Open() {
     if (active_) return;
     Reset();
+    badLines_.clear();
     active_ = true;
     const std::string& file = settings_.persistentFile;
     if (settings_.persistent && !file.empty() && platform::Fs().fileExists(file)) {
@@ -72,6 +73,11 @@ void ProgrammeTable::Close() {
     mode_ = Mode::Browse;
     pending_ = Row();
     if (settings_.persistent && !settings_.persistentFile.empty()) WriteThroughTemporary();
+    Reset();
+    active_ = false;
+}
+
+void ProgrammeTable::Discard() {
     Reset();
     active_ = false;
 }
@@ -218,6 +224,7 @@ void ProgrammeTable::LoadCsv(const std::string& path) {
         }
         Row row;
         const size_t n = std::min(values.size(), columnField.size());
+
         size_t textBytes = 0;  // one allocation for the record's texts
         for (size_t c = 0; c < n; ++c) {
             if (columnField[c] >= 0 && Row::TextSlot(columnField[c]) >= 0) {
@@ -225,8 +232,14 @@ void ProgrammeTable::LoadCsv(const std::string& path) {
             }
         }
         row.texts.reserve(textBytes);
-        for (size_t c = 0; c < n; ++c) {
-            if (columnField[c] >= 0) takeValue(row, fields_[columnField[c]], values[c]);
+        try {
+            for (size_t c = 0; c < n; ++c) {
+                if (columnField[c] >= 0) takeValue(row, fields_[columnField[c]], values[c]);
+            }
+        } catch (const ConvertError&) {
+            if (!keepBadLines_) throw;
+            badLines_.emplace_back(line);  // the line as it is in the file
+            return;
         }
         if (row.texts.capacity() > row.texts.size() + 16) row.texts.shrink_to_fit();
         AddLoadedRow(std::move(row));

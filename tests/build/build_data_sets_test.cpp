@@ -249,6 +249,79 @@ size_t Count(const std::string& doc, const std::string& what) {
     return n;
 }
 
+// A data set file grown over years, with one line another regional clock wrote (午後 5:00): the
+// line goes to tvdata0.bad as it was, everything else is merged and kept, and the log says so
+// once. A second broken line in a later run is added after the first.
+class BadLineStageTest : public BuildStageTest {
+  protected:
+    void SetUp() override {
+        testing::HostConfig c;
+        c.set("TSetup.DataList_Items", "Count", "1");
+        c.dataSet(0, {12});
+        Ini(c);
+        std::vector<Rec> recs;
+        for (int i = 0; i < 1000; ++i) {
+            recs.push_back({i % 2 ? "ＮＨＫ総合" : "ＴＢＳ", kDay - 400 + i / 48.0,
+                            kDay - 400 + (i + 1) / 48.0, "番組" + std::to_string(i)});
+        }
+        DataSetFile(0, recs);
+        AreaFile("tokyo", {{"ＮＨＫ総合", kDay + 0.25, kDay + 0.3, "ニュース"}});
+        form.LogFile1().SetLogFileName(platform::FromPosixPath(root + "/host/olm.log"));
+        form.LogFile1().SetActive(true);
+    }
+    // The file with `line` put in after its 500th record line.
+    void Break(const std::string& line) {
+        std::string file = testing::ReadFile(root + "/host/tvdata0.csv");
+        size_t at = 0;
+        for (int i = 0; i < 501; ++i) at = file.find("\r\n", at) + 2;
+        file.insert(at, line + "\r\n");
+        testing::WriteFile(root + "/host/tvdata0.csv", file);
+    }
+    void RunLogged() {
+        InPluginFolder cwd(root + "/host/plugin");
+        Run(1);
+    }
+};
+
+TEST_F(BadLineStageTest, AnUnreadableLineGoesToTheBadFileAndTheRestIsMerged) {
+    const std::vector<Rec> before = Read(0);
+    const std::string broken =
+        "\"2005/01/06 \x8c\xdf\x8c\xe3 5:00:00\",\"ＮＨＫ総合\",,\"壊れた行\",,\"3\",";
+    Break(broken);
+    RunLogged();
+    const std::vector<Rec> after = Read(0);
+    ASSERT_EQ(after.size(), before.size() + 1);  // every record kept, this run's one added
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i].title, before[i].title);
+    EXPECT_EQ(after.back().title, "ニュース");
+    EXPECT_EQ(testing::ReadFile(root + "/host/tvdata0.bad"), broken + "\r\n");
+    const std::string log = testing::ReadFile(root + "/host/olm.log");
+    EXPECT_NE(log.find("tvdata0.csv の読めない 1 行を tvdata0.bad に移しました (C.ERROR)"),
+              std::string::npos)
+        << log;
+
+    // The next broken line joins the first; a run without one says nothing.
+    Break("\"99/99/2005\",\"ＴＢＳ\",");
+    RunLogged();
+    EXPECT_EQ(testing::ReadFile(root + "/host/tvdata0.bad"),
+              broken + "\r\n\"99/99/2005\",\"ＴＢＳ\",\r\n");
+    RunLogged();
+    form.LogFile1().SetActive(false);
+    EXPECT_EQ(Count(testing::ReadFile(root + "/host/olm.log"), "行を tvdata0.bad に移しました"),
+              2u);
+}
+
+// Lines that cannot be kept apart keep their file: it is not written without them.
+TEST_F(BadLineStageTest, ABadFileThatCannotBeWrittenLeavesTheDataSetFileAsItWas) {
+    Break("\"99/99/2005\",\"ＴＢＳ\",");
+    std::filesystem::create_directories(root + "/host/tvdata0.bad/in the way");
+    const std::string file = testing::ReadFile(root + "/host/tvdata0.csv");
+    RunLogged();
+    form.LogFile1().SetActive(false);
+    EXPECT_EQ(testing::ReadFile(root + "/host/tvdata0.csv"), file);
+    EXPECT_FALSE(Exists(root + "/host/tvdata0.bad.$$$"));
+    EXPECT_NE(testing::ReadFile(root + "/host/olm.log").find("tvdata0.bad"), std::string::npos);
+}
+
 // Run 1 left these; run 2's pages moved the 6:00 programme to 6:05, dropped the 6:30 one and
 // retitled the 7:00 one, which the host had marked.
 class StaleStageTest : public BuildStageTest {

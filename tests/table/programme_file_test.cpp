@@ -316,6 +316,38 @@ TEST_F(ProgrammeFileTest, AValueThatDoesNotConvertEndsTheOpenAndLeavesTheTableCl
     }
 }
 
+// Kept apart instead, those lines leave the table whole: every line that reads is loaded, each
+// one that does not is given back byte for byte, and writing the table leaves them out.
+TEST_F(ProgrammeFileTest, LinesThatDoNotConvertAreKeptApartWhenAskedTo) {
+    const std::vector<std::string> bad = {
+        "\"32/01/2005\",\"B\",,,,\"1\",",
+        "\"2005/01/06 \x8c\xdf\x8c\xe3 5:00:00\",\"C\",",  // another regional clock (午後)
+        "\"05/01/2005\",,,,,\"1x\",",
+    };
+    fs_.files[kFile] = std::string(kLabels) + "\"05/01/2005\",\"A\",\r\n" + bad[0] + "\r\n" +
+                       "\"06/01/2005\",\"D\",\r\n" + bad[1] + "\n" + bad[2];
+    ProgrammeTable t(MasTableSettings());
+    t.SetPersistentFile(kFile);
+    t.SetKeepBadLines(true);
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 2u);
+    EXPECT_EQ(t.TakeBadLines(), bad);
+    EXPECT_TRUE(t.TakeBadLines().empty());
+    t.Close();
+    EXPECT_EQ(fs_.files[kFile].find("\"B\""), std::string::npos);
+    EXPECT_NE(fs_.files[kFile].find("\"D\""), std::string::npos);
+
+    // Discard leaves the file as it is.
+    const std::string before = fs_.files[kFile];
+    t.Open();
+    t.AppendRecord();
+    t.WriteText("TVChannel", "E");
+    t.PostRecord();
+    t.Discard();
+    EXPECT_FALSE(t.Active());
+    EXPECT_EQ(fs_.files[kFile], before);
+}
+
 TEST_F(ProgrammeFileTest, CloseWritesOnlyTheRecordsTheFilterLetsThrough) {
     ProgrammeTable t(MasTableSettings());
     t.SetPersistentFile(kFile);

@@ -5,9 +5,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "base/datetime.h"
 #include "e2e/child_processes.h"
+#include "table/programme_table.h"
+#include "table/table_settings.h"
 #include "window_test_support.h"
 
 namespace {
@@ -118,6 +125,92 @@ TEST_F(HostFolderWineTest, ATitleWithACommaAndQuotesKeepsItsQuotes) {
     // In the data set file a double quote is written doubled.
     EXPECT_NE(dataSet.find("\"報道,\"\"特集\"\""), std::string::npos) << log();
     EXPECT_EQ(dataSet.find("”"), std::string::npos);
+}
+
+// The records of a data set file as "channel|start|end|title|memo|categorie|url" lines, sorted;
+// lines that do not read are left out.
+std::vector<std::string> RecordsOf(const std::string& file) {
+    kestrel::ProgrammeTable t(kestrel::MasTableSettings());
+    t.SetPersistentFile(file);
+    t.SetKeepBadLines(true);
+    t.Open();
+    std::vector<std::string> out;
+    for (; !t.AtEnd(); t.MoveNext()) {
+        out.push_back(t.ReadText("TVChannel") + "|" +
+                      kestrel::FormatIsoDateTime(t.ReadDateTime("StartDateTime")) + "|" +
+                      kestrel::FormatIsoDateTime(t.ReadDateTime("EndDateTime")) + "|" +
+                      t.ReadText("Title") + "|" + t.ReadText("Memo") + "|" +
+                      std::to_string(t.ReadInteger("Categorie")) + "|" + t.ReadText("url"));
+    }
+    t.Discard();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A data set file of 100,000 records, one of whose lines another regional format wrote (a year
+// first and 午後): kestrel.exe merges this run's programmes, keeps every other record and puts
+// the line, as it was, in tvdata0.bad.
+TEST_F(HostFolderWineTest, ALineAnotherRegionalFormatWroteGoesToTheBadFile) {
+    ASSERT_TRUE(site.start(folder.host()));
+    writeConfig("");
+    ASSERT_EQ(wine::RunWine({"kestrel.exe"}, folder.plugin()).exitCode, 0);
+    const std::string dataSet = folder.host() + "/tvdata0.csv";
+    std::istringstream first(wine::ReadFile(dataSet));
+    std::string labels, line;
+    std::getline(first, labels);
+    std::vector<std::string> lines;
+    while (std::getline(first, line)) lines.push_back(line);  // each ends in its CR
+    ASSERT_GT(lines.size(), 5000u);
+    // Earlier years' copies of this run's records: "dd/mm/yyyy" with the year moved back.
+    // A date at midnight is written without its time: the year then ends the value.
+    const std::regex year("/(20[0-9][0-9])([ \"])");
+    std::string grown = labels + "\n";
+    std::string broken;
+    const size_t earlier = 100000 - lines.size();
+    const std::regex date("\"([0-9]+)/([0-9]+)/([0-9]+) ([0-9]+):([0-9]+):([0-9]+)\"");
+    for (size_t n = 0; n < earlier; ++n) {
+        const std::string& l = lines[n % lines.size()];
+        const int back = 1 + static_cast<int>(n / lines.size());
+        std::string old;
+        auto tail = l.cbegin();
+        for (std::sregex_iterator m(l.begin(), l.end(), year), end; m != end; ++m) {
+            old.append(tail, l.cbegin() + m->position());
+            old += "/" + std::to_string(std::stoi((*m)[1]) - back) + (*m)[2].str();
+            tail = l.cbegin() + m->position() + m->length();
+        }
+        old.append(tail, l.cend());
+        std::smatch d;
+        if (n == earlier / 2 && std::regex_search(old, d, date)) {
+            // 23/12/2021 0:20:00 as a year-first, 12-hour clock writes it
+            old = d.prefix().str() + "\"" + d[3].str() + "/" + d[2].str() + "/" + d[1].str() +
+                  " \x8c\xdf\x8c\xe3 " + d[4].str() + ":" + d[5].str() + ":" + d[6].str() + "\"" +
+                  d.suffix().str();
+            broken = old;
+        }
+        grown += old + "\n";
+    }
+    for (const std::string& l : lines) grown += l + "\n";
+    ASSERT_FALSE(broken.empty());
+    std::ofstream(dataSet, std::ios::binary) << grown;
+    std::vector<std::string> before = RecordsOf(dataSet);
+    ASSERT_GE(before.size() + 1, 100000u);
+
+    ASSERT_EQ(wine::RunWine({"kestrel.exe"}, folder.plugin()).exitCode, 0);
+    // This run's programmes merged, nothing lost.
+    const std::vector<std::string> after = RecordsOf(dataSet);
+    std::vector<std::string> lost, gained;
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                        std::back_inserter(lost));
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(gained));
+    EXPECT_EQ(lost.size(), 0u) << (lost.empty() ? "" : lost[0]);
+    EXPECT_EQ(gained.size(), 0u) << (gained.empty() ? "" : gained[0]);
+    std::string badLine = broken;
+    if (!badLine.empty() && badLine.back() == '\r') badLine.pop_back();
+    EXPECT_EQ(wine::ReadFile(folder.host() + "/tvdata0.bad"), badLine + "\r\n");
+    EXPECT_NE(log().find("tvdata0.csv の読めない 1 行を tvdata0.bad に移しました (C.ERROR)"),
+              std::string::npos)
+        << log();
 }
 
 // Our own messages are Japanese and name the file; no C++ words reach the host's log.
