@@ -46,9 +46,11 @@ std::string Home() {
 // The XMLTV grabbers' place: ~/.xmltv/<grabber>.conf.
 std::string DefaultConfigFile() { return Home() + "/.xmltv/" + kGrabberName + ".conf"; }
 
+// A relative XDG_CACHE_HOME is to be ignored: taken as it is, it would name a folder below
+// wherever cron or a media server happened to start the grabber.
 std::string CacheFolder() {
     const std::string xdg = Env("XDG_CACHE_HOME");
-    return (xdg.empty() ? Home() + "/.cache" : xdg) + "/" + kGrabberName;
+    return (xdg.empty() || xdg[0] != '/' ? Home() + "/.cache" : xdg) + "/" + kGrabberName;
 }
 
 bool ReadAll(const std::string& path, std::string& text) {

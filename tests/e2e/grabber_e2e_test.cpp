@@ -425,5 +425,20 @@ TEST_F(GrabberE2eTest, AnInterruptStopsTheGrabAtOnceAndLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(root + "/tmp"));
 }
 
+// A relative XDG_CACHE_HOME is ignored, as the XDG rules say: the cache goes to ~/.cache, not
+// below the folder the grabber was started in.
+TEST_F(GrabberE2eTest, ARelativeCacheHomeIsIgnored) {
+    fs::create_directories(root + "/started-here");
+    const Shell r =
+        RunShell("cd '" + root + "/started-here' && HOME='" + root +
+                     "/home' XDG_CACHE_HOME=relative/cache timeout 120 " + KESTREL_GRABBER_EXE +
+                     " --config-file '" + root + "/grabber.conf' --days 1 --quiet >/dev/null 2>'" +
+                     root + "/err.txt'",
+                 false);
+    EXPECT_EQ(r.exitCode, 0) << Err();
+    EXPECT_FALSE(fs::exists(root + "/started-here/relative"));
+    EXPECT_TRUE(fs::exists(root + "/home/.cache/tv_grab_jp_kestrel/Cache/tokyo"));
+}
+
 }  // namespace
 }  // namespace kestrel::testing
