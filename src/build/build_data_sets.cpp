@@ -69,7 +69,13 @@ class BuildStage {
         // bring that data set's areas in.
         AreaFlags flags{};
         ReadDataSetAreas(n, flags);
-        AreaRecords seen{RunProgrammes(), XmltvChannelAreas(flags, PreviousXmltv(n))};
+        AreaRecords seen{RunProgrammes(), XmltvAreas(flags, PreviousXmltv(n)), XmltvWriter()};
+        if (xmltv_) {
+            seen.xmltv.SetSourceUrl(ReadListingBaseUrl());
+            for (int a = 0; a < kAreaCount; ++a) {
+                if (flags[a]) seen.xmltv.SetChannelNumbers(AreaCodes[a], state_.ChannelNumbers[a]);
+            }
+        }
         for (int a = 0; a < kAreaCount && !stopped(); ++a) {
             if (flags[a]) mergeAreaFile(n, a, seen);
             platform::Ui().pump();
@@ -81,23 +87,19 @@ class BuildStage {
         if (whole && dropStale_) dropStale(n, flags, seen.programmes);
         mas_.ClearFieldFilter();
         mas_.SetFiltered(false);
-        XmltvWriter xmltv;
         if (whole && xmltv_) {
-            xmltv.SetSourceUrl(ReadListingBaseUrl());
-            for (int a = 0; a < kAreaCount; ++a) {
-                if (flags[a]) xmltv.SetChannelNumbers(AreaCodes[a], state_.ChannelNumbers[a]);
-            }
-            AddDataSetProgrammes(mas_, RunWindowStart(state_), seen.channelAreas, xmltv);
+            AddDataSetProgrammes(mas_, RunWindowStart(state_), seen.channelAreas, seen.xmltv);
         }
         if (mas_.Active()) mas_.Close();
         if (sub_.Active()) sub_.Close();
-        if (whole && xmltv_) WriteXmltvFile(run_, n, xmltv, gzip());
+        if (whole && xmltv_) WriteXmltvFile(run_, n, seen.xmltv, gzip());
     }
 
     // What the area files of this run brought to the data set.
     struct AreaRecords {
         RunProgrammes programmes;
-        XmltvChannelAreas channelAreas;
+        XmltvAreas channelAreas;
+        XmltvWriter xmltv;  // this run's programmes as each area lists them, then the rest
     };
 
     bool gzip() const { return xmltvKind_ == XmltvOutput::Gzip; }
@@ -152,7 +154,10 @@ class BuildStage {
             if (dropStale_ || xmltv_) {
                 sub_.ReadRecord(record);
                 if (dropStale_) seen.programmes.Add(record);
-                if (xmltv_) seen.channelAreas.Listed(record.channel, a);
+                if (xmltv_) {
+                    seen.channelAreas.Listed(record.channel, record.start, a);
+                    seen.xmltv.Add(code, record);
+                }
             }
             MergeAreaRecord(sub_, mas_, run_.ChannelFilter);
             sub_.MoveNext();

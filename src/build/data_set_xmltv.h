@@ -2,6 +2,7 @@
 // in this run is still there, as it is for the host.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,26 +16,37 @@ namespace kestrel {
 class ProgrammeTable;
 class XmltvWriter;
 
-// The area whose code a channel's id carries. A data set file keeps no area, so: the one the
-// document before gave the channel, so that readers keep it as the same channel; else the first
-// of the data set's areas that listed it in this run; else the data set's first area.
-class XmltvChannelAreas {
+// Where a programme of the data set file goes in the document. Channel ids carry their area, and
+// one channel name of two areas is two channels with programmes of their own, but a data set
+// file keeps no area: a programme this run listed is written as each area's file has it (Listed);
+// one this run did not list (its area failed) goes under the areas the document before had it
+// in; one neither knows, under the area that document gave the channel, else the first of the
+// data set's areas that listed the channel in this run, else the data set's first area.
+class XmltvAreas {
   public:
-    XmltvChannelAreas(const AreaFlags& areas, const std::string& previousDocument);
-    // A programme of the channel came from the area's file in this run.
-    void Listed(const std::string& channel, int area);
-    const char* AreaOf(const std::string& channel);
+    XmltvAreas(const AreaFlags& areas, const std::string& previousDocument);
+    // The area's file of this run has a programme of the channel at that start.
+    void Listed(const std::string& channel, TDateTime start, int area);
+    bool IsListed(const std::string& channel, TDateTime start) const;
+    // For a programme this run did not list: area indexes, each once.
+    const std::vector<int>& AreasOf(const std::string& channel, TDateTime start);
 
   private:
+    int channelArea(const std::string& channel);
+
     std::vector<int> areas_;  // the data set's, by index
     std::unordered_set<std::string> previousIds_;
-    std::unordered_map<std::string, int> listed_;
-    std::unordered_map<std::string, const char*> chosen_;
+    // "<name hash> <XMLTV start>" -> the areas the document before had the programme in
+    std::unordered_map<std::string, std::vector<int>> previousProgrammes_;
+    std::unordered_set<std::string> listed_;            // "<channel>|<XMLTV start>"
+    std::unordered_map<std::string, int> firstListed_;  // by channel
+    std::unordered_map<std::string, int> chosen_;       // by channel
+    std::vector<int> one_;
 };
 
-// Every record of the data set table that ends at or after windowStart (one without an end, that
-// starts then), in the table's order.
-void AddDataSetProgrammes(ProgrammeTable& dataSet, TDateTime windowStart, XmltvChannelAreas& areas,
+// Every record of the data set table that this run did not list and that ends at or after
+// windowStart (one without an end, that starts then), in the table's order.
+void AddDataSetProgrammes(ProgrammeTable& dataSet, TDateTime windowStart, XmltvAreas& areas,
                           XmltvWriter& writer);
 
 }  // namespace kestrel

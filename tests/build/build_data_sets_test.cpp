@@ -54,6 +54,13 @@ class BuildStageTest : public ::testing::Test {
     }
 
     void Ini(const testing::HostConfig& c) { testing::WriteFile(root + "/host/olm.ini", c.text()); }
+    // One data set of Tokyo alone.
+    static testing::HostConfig TokyoAlone() {
+        testing::HostConfig c;
+        c.set("TSetup.DataList_Items", "Count", "1");
+        c.dataSet(0, {12});
+        return c;
+    }
 
     void WriteTable(const TableSettings& settings, const std::string& path,
                     const std::vector<Rec>& recs) {
@@ -255,10 +262,7 @@ size_t Count(const std::string& doc, const std::string& what) {
 class BadLineStageTest : public BuildStageTest {
   protected:
     void SetUp() override {
-        testing::HostConfig c;
-        c.set("TSetup.DataList_Items", "Count", "1");
-        c.dataSet(0, {12});
-        Ini(c);
+        Ini(TokyoAlone());
         std::vector<Rec> recs;
         for (int i = 0; i < 1000; ++i) {
             recs.push_back({i % 2 ? "ＮＨＫ総合" : "ＴＢＳ", kDay - 400 + i / 48.0,
@@ -327,9 +331,7 @@ TEST_F(BadLineStageTest, ABadFileThatCannotBeWrittenLeavesTheDataSetFileAsItWas)
 class StaleStageTest : public BuildStageTest {
   protected:
     void SetUp() override {
-        testing::HostConfig c;
-        c.set("TSetup.DataList_Items", "Count", "1");
-        c.dataSet(0, {12});
+        testing::HostConfig c = TokyoAlone();
         c.set("Kestrel", "Xmltv", "True");
         if (!dropStale.empty()) c.set("Kestrel", "DropStale", dropStale);
         Ini(c);
@@ -397,10 +399,7 @@ TEST_F(KeepStaleStageTest, DropStaleFalseKeepsEveryRecord) {
     EXPECT_EQ(testing::ReadFile(root + "/host/olm.log").find("古い番組"), std::string::npos);
 
     SetUp();
-    testing::HostConfig c;
-    c.set("TSetup.DataList_Items", "Count", "1");
-    c.dataSet(0, {12});
-    Ini(c);
+    Ini(TokyoAlone());
     form.State().Covered.clear();
     RunLogged();
     EXPECT_EQ(testing::ReadFile(DataSetFileName(0)), kept);
@@ -414,8 +413,8 @@ TEST_F(StaleStageTest, AnInterruptedMergeRemovesNothing) {
 }
 
 // The XMLTV document beside each data set file holds the data set file after the merge, from
-// the window's start on: a channel whose area brought nothing this run keeps its programmes, and
-// a channel name that two areas share is one channel, as it is in the data set file.
+// the window's start on, so a channel whose area brought nothing this run keeps its programmes.
+// Channel ids carry their area: a programme goes under each area whose file listed it.
 TEST_F(BuildStageTest, XmltvDocumentHoldsTheDataSetFromTheWindowStartOn) {
     testing::HostConfig c;
     c.set("TSetup.DataList_Items", "Count", "2");
@@ -433,14 +432,19 @@ TEST_F(BuildStageTest, XmltvDocumentHoldsTheDataSetFromTheWindowStartOn) {
     EXPECT_EQ(Read(0).size(), 4u);  // the data set file keeps last week's programme
     const std::string xml0 = testing::ReadFile(root + "/host/tvdata0.xml");
     const std::string xml1 = testing::ReadFile(root + "/host/tvdata1.xml");
-    EXPECT_EQ(Count(xml0, "<programme "), 3u) << xml0;
-    EXPECT_EQ(Count(xml0, "<channel "), 2u);  // ＮＨＫ総合 once, ＴＶＫ from the file
+    EXPECT_EQ(Count(xml0, "<programme "), 4u) << xml0;
+    EXPECT_EQ(Count(xml0, "<channel "), 3u);  // ＮＨＫ総合 of each area, ＴＶＫ from the file
     EXPECT_EQ(xml0.find("20041231"), std::string::npos);
-    // The merged programme: chiba's file came first and its longer title stays.
-    EXPECT_NE(xml0.find("<programme start=\"20050106060000 +0900\" stop=\"20050106071200 +0900\" "
-                        "channel=\"" +
-                        XmltvChannelId("chiba", "ＮＨＫ総合") + "\">"),
-              std::string::npos);
+    // The programme both areas listed is one record, under each area's channel.
+    for (const char* area : {"chiba", "tokyo"}) {
+        EXPECT_NE(xml0.find("<programme start=\"20050106060000 +0900\" stop=\"20050106071200 "
+                            "+0900\" channel=\"" +
+                            XmltvChannelId(area, "ＮＨＫ総合") + "\">"),
+                  std::string::npos)
+            << area;
+    }
+    EXPECT_EQ(Count(xml0, "channel=\"" + XmltvChannelId("chiba", "ＮＨＫ総合") + "\""), 1u);
+    // Known neither from this run nor from a document before: the data set's first area.
     EXPECT_NE(xml0.find("channel=\"" + XmltvChannelId("chiba", "ＴＶＫ") + "\""),
               std::string::npos);
     EXPECT_EQ(Count(xml1, "<programme "), 1u);
@@ -448,28 +452,33 @@ TEST_F(BuildStageTest, XmltvDocumentHoldsTheDataSetFromTheWindowStartOn) {
     EXPECT_FALSE(Exists(root + "/host/tvdata0.xml.$$$"));
 }
 
-// A channel keeps the id the document before gave it, whichever area brought it this time.
-TEST_F(BuildStageTest, XmltvChannelsKeepTheIdsOfTheDocumentBefore) {
+// A programme this run did not list (its area failed) stays under the area the document before
+// had it in, and another of its channel under the area that document gave the channel.
+TEST_F(BuildStageTest, XmltvProgrammesKeepTheAreasOfTheDocumentBefore) {
     testing::HostConfig c;
     c.set("TSetup.DataList_Items", "Count", "1");
     c.dataSet(0, {12, 10});
     c.set("Kestrel", "Xmltv", "True");
     Ini(c);
-    const std::string tokyoId = XmltvChannelId("tokyo", "ＮＨＫ総合");
+    DataSetFile(0, {{"ＴＶＫ", kDay + 0.4, kDay + 0.45, "前の回の番組"},
+                    {"ＴＶＫ", kDay + 0.5, kDay + 0.55, "その次の番組"},
+                    {"ＮＨＫ総合", kDay + 0.4, kDay + 0.45, "前の回のニュース"}});
+    const std::string tvkTokyo = XmltvChannelId("tokyo", "ＴＶＫ");
+    const std::string nhkTokyo = XmltvChannelId("tokyo", "ＮＨＫ総合");
     testing::WriteFile(root + "/host/tvdata0.xml",
-                       "<tv>\n  <channel id=\"" + tokyoId +
-                           "\">\n  </channel>\n  <programme start=\"x\" channel=\"" +
-                           XmltvChannelId("chiba", "ＴＶＫ") + "\">\n</tv>\n");
-    AreaFile("chiba", {{"ＮＨＫ総合", kDay + 0.25, kDay + 0.3, "ニュース"},
-                       {"ＴＶＫ", kDay + 0.25, kDay + 0.3, "ニュース"}});
+                       "<tv>\n  <channel id=\"" + tvkTokyo + "\">\n  </channel>\n" +
+                           "  <programme start=\"" + XmltvTime(kDay + 0.4) + "\" channel=\"" +
+                           nhkTokyo + "\">\n  </programme>\n</tv>\n");
+    AreaFile("chiba", {{"ＮＨＫ総合", kDay + 0.25, kDay + 0.3, "ニュース"}});
     InPluginFolder cwd(root + "/host/plugin");
     Run(1);
     const std::string xml = testing::ReadFile(root + "/host/tvdata0.xml");
-    EXPECT_NE(xml.find("<channel id=\"" + tokyoId + "\">"), std::string::npos) << xml;
-    // Ids named by programmes only are not the document's channels.
-    EXPECT_NE(xml.find("<channel id=\"" + XmltvChannelId("chiba", "ＴＶＫ") + "\">"),
+    EXPECT_EQ(Count(xml, "channel=\"" + tvkTokyo + "\""), 2u) << xml;
+    EXPECT_NE(xml.find("<programme start=\"" + XmltvTime(kDay + 0.4) + "\" stop=\"" +
+                       XmltvTime(kDay + 0.45) + "\" channel=\"" + nhkTokyo + "\">"),
               std::string::npos);
-    EXPECT_EQ(Count(xml, "<channel "), 2u);
+    EXPECT_EQ(Count(xml, "channel=\"" + XmltvChannelId("chiba", "ＮＨＫ総合") + "\""), 1u);
+    EXPECT_EQ(Count(xml, "<channel "), 3u);
 }
 
 // "Gzip" writes the same document compressed, beside the data set file as tvdata<n>.xml.gz; the

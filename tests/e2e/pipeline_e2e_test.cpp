@@ -421,7 +421,7 @@ TEST_F(RescheduleE2eTest, ASecondRunAfterARescheduleHoldsTheSitesGuideAndKeepsTh
     // The document is the data set from the window's start on, and passes the XMLTV checks.
     const std::string xml = (host() / "tvdata0.xml").string();
     EXPECT_EQ(RunShell("tv_validate_file '" + xml + "'").exitCode, 0);
-    const Shell sorted = RunShell("tv_sort --duplicate-error '" + xml + "' >/dev/null");
+    const Shell sorted = RunShell("tv_sort --duplicate-error '" + xml + "' 2>&1 >/dev/null", false);
     EXPECT_EQ(sorted.exitCode, 0) << sorted.out;
     size_t inWindow = 0;
     for (const auto& [key, h] : after) inWindow += h.end >= FormatMinutes(w);

@@ -43,9 +43,10 @@ TEST_F(XmltvE2eTest, TheDocumentsValidateAndHoldTheDataSetsProgrammes) {
         const std::string xml = (host() / name).string();
         const Shell valid = RunShell("tv_validate_file '" + xml + "'");
         EXPECT_EQ(valid.exitCode, 0) << name << "\n" << valid.out;
-        const Shell sorted = RunShell("tv_sort --duplicate-error '" + xml + "' >/dev/null");
+        const Shell sorted =
+            RunShell("tv_sort --duplicate-error '" + xml + "' 2>&1 >/dev/null", false);
         EXPECT_EQ(sorted.exitCode, 0) << name;
-        EXPECT_EQ(sorted.out, "") << name;
+        EXPECT_EQ(sorted.out, "") << name;  // no overlap in any channel either
     }
 
     // One area: the document's programmes are the data set's, by channel, start, stop, title.
@@ -79,8 +80,7 @@ TEST_F(XmltvE2eTest, TheDocumentsValidateAndHoldTheDataSetsProgrammes) {
         }
     }
     EXPECT_EQ(differences, 0);
-    // Both areas' channels are in the demo's document: a name both areas have once, the others
-    // with their own area's id.
+    // Both areas' channels are in the demo's document, each with its own ids.
     const std::string both = ReadText((host() / "tvdata0.xml").string());
     EXPECT_NE(both.find(".kanagawa.kestrel\""), std::string::npos);
     EXPECT_GT(Elements(both, "programme").size(), fromXml.size());

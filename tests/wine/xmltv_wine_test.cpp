@@ -18,6 +18,18 @@ namespace {
 
 using kestrel::testing::ListingSiteProcess;
 
+// kestrel.exe fetches Tokyo from a site of its own with [Kestrel] Xmltv=<xmltv>.
+void RunTokyo(wine::HostFolder& folder, ListingSiteProcess& site, const std::string& xmltv) {
+    ASSERT_TRUE(site.start(folder.host()));
+    std::ofstream(folder.host() + "/olm.ini", std::ios::binary)
+        << "[TSetup]\r\nDataDir_Text=\r\nTimeOut_Text=20\r\n"
+           "[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\nArea 12=True\r\n"
+           "[Kestrel]\r\nListingBaseUrl="
+        << site.base << "\r\nHandOverWaitMs=2\r\nXmltv=" << xmltv << "\r\n";
+    const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+}
+
 TEST(XmltvWineTest, TheDocumentHoldsTheRunsProgrammesOfTheDataSet) {
     const std::string problem = wine::SessionProblem();
     ASSERT_TRUE(problem.empty()) << problem;
@@ -25,14 +37,7 @@ TEST(XmltvWineTest, TheDocumentHoldsTheRunsProgrammesOfTheDataSet) {
         << "xmltv-util is missing: run scripts/setup";
     wine::HostFolder folder;
     ListingSiteProcess site;
-    ASSERT_TRUE(site.start(folder.host()));
-    std::ofstream(folder.host() + "/olm.ini", std::ios::binary)
-        << "[TSetup]\r\nDataDir_Text=\r\nTimeOut_Text=20\r\n"
-           "[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\nArea 12=True\r\n"
-           "[Kestrel]\r\nListingBaseUrl="
-        << site.base << "\r\nHandOverWaitMs=2\r\nXmltv=True\r\n";
-    const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_NO_FATAL_FAILURE(RunTokyo(folder, site, "True"));
     const std::string xml = folder.host() + "/tvdata0.xml";
     ASSERT_TRUE(wine::FileExists(xml)) << wine::ReadFile(folder.logPath());
     EXPECT_FALSE(wine::FileExists(xml + ".$$$"));
@@ -69,8 +74,8 @@ TEST(XmltvWineTest, TheDocumentHoldsTheRunsProgrammesOfTheDataSet) {
     const kestrel::testing::Shell valid =
         kestrel::testing::RunShell("tv_validate_file '" + xml + "'");
     EXPECT_EQ(valid.exitCode, 0) << valid.out;
-    const kestrel::testing::Shell sorted =
-        kestrel::testing::RunShell("tv_sort --duplicate-error '" + xml + "' >/dev/null");
+    const kestrel::testing::Shell sorted = kestrel::testing::RunShell(
+        "tv_sort --duplicate-error '" + xml + "' 2>&1 >/dev/null", false);
     EXPECT_EQ(sorted.exitCode, 0);
     EXPECT_EQ(sorted.out, "");
 }
@@ -82,14 +87,7 @@ TEST(XmltvWineTest, GzipWritesTheCompressedDocument) {
     ASSERT_TRUE(kestrel::testing::XmltvToolsInstalled());
     wine::HostFolder folder;
     ListingSiteProcess site;
-    ASSERT_TRUE(site.start(folder.host()));
-    std::ofstream(folder.host() + "/olm.ini", std::ios::binary)
-        << "[TSetup]\r\nDataDir_Text=\r\nTimeOut_Text=20\r\n"
-           "[TSetup.DataList_Items]\r\nCount=1\r\n[DataSet 0]\r\ncount=47\r\nArea 12=True\r\n"
-           "[Kestrel]\r\nListingBaseUrl="
-        << site.base << "\r\nHandOverWaitMs=2\r\nXmltv=Gzip\r\n";
-    const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_NO_FATAL_FAILURE(RunTokyo(folder, site, "Gzip"));
     const std::string gz = folder.host() + "/tvdata0.xml.gz";
     ASSERT_TRUE(wine::FileExists(gz)) << wine::ReadFile(folder.logPath());
     EXPECT_FALSE(wine::FileExists(folder.host() + "/tvdata0.xml"));
