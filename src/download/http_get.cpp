@@ -33,7 +33,8 @@ std::string PassingFault(const platform::HttpResult& result, bool cutOffInAll) {
             return {};
         }
         case HttpOutcome::Failed:
-            if (!result.connectionFault) return {};
+            // A response that breaks the framing would break it again.
+            if (result.protocolError || !result.connectionFault) return {};
             return result.error.empty() ? std::string("connection failed") : result.error;
         case HttpOutcome::TimedOut:
             // A page that comes so slowly that it passes its limit would only do so again.

@@ -35,8 +35,8 @@ constexpr uint64_t kLongestRetryWaitMs = 300 * 1000;
 
 // Why a transfer that ended so failed for a reason that may pass (a server error or overload, a
 // connection that could not be made or broke, the idle time-out), for the diagnostic log; empty
-// when its outcome is final (a whole response below 400, any other status from 400 up, an abort,
-// a transfer cut off at its limit in all).
+// when its outcome is final (a whole response below 400, any other status from 400 up, a
+// response that breaks HTTP/1.1's framing, an abort, a transfer cut off at its limit in all).
 std::string PassingFault(const platform::HttpResult& result, bool cutOffInAll);
 
 // The wait before try again number `retry` (1 for the first): the first wait doubled for each

@@ -21,6 +21,11 @@ class HttpTransfer {
     virtual uint64_t deadlineTickMs() = 0;
 };
 
+// A response head (its status line and header lines with their line ends, and the empty line)
+// larger than this breaks the framing: WinHTTP's own default, and under libcurl's limits of
+// 100 KB a line and 300 KB in all, so that every client refuses the same heads.
+constexpr size_t kMaxResponseHeadBytes = 64 * 1024;
+
 enum class HttpOutcome {
     Completed,  // a whole response arrived (whatever its status)
     Failed,     // no connection, a broken connection, a body short of its length or last chunk,
@@ -37,6 +42,10 @@ struct HttpResult {
     // Failed only: no connection could be made, or it was reset or closed before the whole
     // response had come (a fault that may pass), rather than an address or protocol error.
     bool connectionFault = false;
+    // Failed only: the response broke HTTP/1.1's framing (a chunk size that is no hex number or
+    // too large, a Content-Length that is no number, a head over kMaxResponseHeadBytes). The
+    // server would answer so again; never together with connectionFault.
+    bool protocolError = false;
     // The final response's Retry-After in whole seconds; -1 when it has none in seconds.
     long long retryAfterSeconds = -1;
 };

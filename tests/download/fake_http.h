@@ -26,6 +26,7 @@ struct FakePage {
     std::vector<Chunk> chunks;  // empty: the whole body at once
     End end = End::Complete;
     bool connectionFault = true;  // of End::Fail: the connection broke (not a protocol error)
+    bool protocolError = false;   // of End::Fail: the response broke HTTP/1.1's framing
     long long retryAfter = -1;    // the Retry-After header in seconds; -1: none
 
     static FakePage Bytes(size_t n, int status = 200) {
@@ -61,6 +62,13 @@ struct FakePage {
     static FakePage Refused() {
         FakePage p = BrokenAfter(0);
         p.connectionFault = false;
+        return p;
+    }
+    // `bytes` of the body, then bytes that break HTTP/1.1's framing (a bad chunk size, say).
+    static FakePage BrokenFraming(size_t bytes) {
+        FakePage p = BrokenAfter(bytes);
+        p.connectionFault = false;
+        p.protocolError = true;
         return p;
     }
     // An error page (of 1000 bytes) with a Retry-After of `seconds`.
@@ -180,6 +188,7 @@ class FakeHttp : public platform::HttpClientFactory {
                 case FakePage::End::Fail:
                     r.outcome = platform::HttpOutcome::Failed;
                     r.connectionFault = page.connectionFault;
+                    r.protocolError = page.protocolError;
                     break;
                 case FakePage::End::Stall:
                     pause(0, t, r);  // until the deadline or an abort

@@ -36,11 +36,13 @@ std::vector<std::string> Urls(int first, int last) {
     return out;
 }
 
-HttpResult Result(HttpOutcome outcome, int status = 0, bool connectionFault = false) {
+HttpResult Result(HttpOutcome outcome, int status = 0, bool connectionFault = false,
+                  bool protocolError = false) {
     HttpResult r;
     r.outcome = outcome;
     r.status = status;
     r.connectionFault = connectionFault;
+    r.protocolError = protocolError;
     r.error = "words";
     return r;
 }
@@ -67,11 +69,14 @@ TEST(PassingFault, IsAServerErrorOrOverloadABrokenConnectionOrTheIdleTimeOut) {
         {Result(HttpOutcome::Completed, 503), false, true},
         {Result(HttpOutcome::Completed, 599), false, true},
         {Result(HttpOutcome::Completed, 600), false, false},
-        {Result(HttpOutcome::Failed, 0, true), false, true},    // no connection
-        {Result(HttpOutcome::Failed, 200, true), false, true},  // reset mid-body
-        {Result(HttpOutcome::Failed, 0, false), false, false},  // not http, a protocol error
-        {Result(HttpOutcome::TimedOut, 200), false, true},      // idle
-        {Result(HttpOutcome::TimedOut, 200), true, false},      // at its limit in all
+        {Result(HttpOutcome::Failed, 0, true), false, true},            // no connection
+        {Result(HttpOutcome::Failed, 200, true), false, true},          // reset mid-body
+        {Result(HttpOutcome::Failed, 0, false), false, false},          // not http
+        {Result(HttpOutcome::Failed, 200, false, true), false, false},  // a bad chunk size
+        // The framing decides, whatever else a client says of the connection.
+        {Result(HttpOutcome::Failed, 200, true, true), false, false},
+        {Result(HttpOutcome::TimedOut, 200), false, true},  // idle
+        {Result(HttpOutcome::TimedOut, 200), true, false},  // at its limit in all
         {Result(HttpOutcome::Aborted, 200), false, false},
     };
     for (const Case& c : cases) {
@@ -284,7 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FinalCase{"NotFoundWithRetryAfter", FakePage::Busy(404, 5), false},
                       FinalCase{"Short", FakePage::Bytes(299), false},
                       FinalCase{"Empty", FakePage::Bytes(0), false},
-                      FinalCase{"ProtocolError", FakePage::Refused(), false},
+                      FinalCase{"Refused", FakePage::Refused(), false},
+                      // Part of the page, then a chunk size that is no number: the part is gone.
+                      FinalCase{"BrokenFraming", FakePage::BrokenFraming(3000), false},
                       FinalCase{"TooLarge", FakePage::Bytes(kMaxPageBytes + 1), false},
                       // One byte every 5 s: cut off at its limit in all (2 minutes), not idle.
                       // Reported at 178 s, while day 9 is walked.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "download/broken_responses.h"
 #include "download/stage_fixture.h"
 #include "e2e/child_processes.h"
 #include "platform/services.h"
@@ -157,6 +158,37 @@ TEST_F(CurlHttpClientTest, ReportsStatusAndBodyOfWhatTheSiteAnswers) {
     client->get(page("?fault=drip&a=500&b=10"), drip);
     EXPECT_GT(drip.chunks, 5);
     EXPECT_NE(site.requests().find("headers=Accept,Host\n"), std::string::npos);
+}
+
+// The same answer would come again: a protocol error, never a fault of the connection. A head
+// under the bound is read as usual.
+TEST_F(CurlHttpClientTest, AResponseThatBreaksTheFramingIsAProtocolError) {
+    for (const SiteFault& f : BrokenResponses()) {
+        SCOPED_TRACE(f.rule);
+        Collect body(10000);
+        const platform::HttpResult r = client->get(page(FaultQuery(f.rule)), body);
+        EXPECT_EQ(r.outcome, HttpOutcome::Failed) << r.error;
+        EXPECT_TRUE(r.protocolError) << r.error;
+        EXPECT_FALSE(r.connectionFault) << r.error;
+    }
+    for (const SiteFault& f : HeadsUnderTheBound()) {
+        SCOPED_TRACE(f.rule);
+        Collect body(10000);
+        const platform::HttpResult r = client->get(page(FaultQuery(f.rule)), body);
+        EXPECT_EQ(r.outcome, HttpOutcome::Completed) << r.error;
+        EXPECT_FALSE(r.protocolError);
+        EXPECT_NE(body.body.find("</html>"), std::string::npos);
+    }
+}
+
+// libcurl itself takes a head that ends halfway, at the close, for a whole answer.
+TEST_F(CurlHttpClientTest, AHeadClosedHalfwayIsAFaultOfTheConnection) {
+    OneAnswerServer half("HTTP/1.1 200 OK\r\nContent-Le");
+    Collect body(5000);
+    const auto r = client->get(half.url(), body);
+    EXPECT_EQ(r.outcome, HttpOutcome::Failed);
+    EXPECT_TRUE(r.connectionFault) << r.error;
+    EXPECT_FALSE(r.protocolError);
 }
 
 TEST_F(CurlHttpClientTest, CutsOffAStallAtTheDeadlineThatEachChunkMovesOn) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/form_dll.h"
+#include "download/broken_responses.h"
 #include "download/download_listings.h"
 #include "download/download_texts.h"
 #include "download/download_workers.h"
@@ -207,6 +208,49 @@ TEST_F(DownloadE2ETest, TransfersThatNeverEndOrEndTooEarlyFail) {
               failed.end())
         << tail[1];
     EXPECT_EQ(tail[2], DownloadEndLine(windowStart, windowStart));
+}
+
+// Every page of day 1 breaks HTTP/1.1's framing. Such an answer would only come again: each is
+// asked once, though a passing fault would be tried twice more, and fails; the area ends after
+// day 1. Day 0's first pages have large heads, under the bound, and arrive whole.
+TEST_F(DownloadE2ETest, PagesThatBreakTheFramingFailAtTheirFirstTryAndEndTheirArea) {
+    config.set("Kestrel", "RetryWaitSeconds", "1");
+    const char* slots[] = {"01", "04", "07", "10", "13", "16", "19", "21", "23"};
+    const auto& broken = BrokenResponses();
+    const auto& large = HeadsUnderTheBound();
+    std::string rules;
+    for (size_t i = 0; i < broken.size(); ++i) {
+        rules += "tokyo/table/" + mmdd(1) + slots[i] + "tb.htm " + broken[i].rule + "\n";
+    }
+    for (size_t i = 0; i < large.size(); ++i) {
+        rules += "tokyo/table/" + mmdd(0) + slots[i] + "tb.htm " + large[i].rule + "\n";
+    }
+    WriteFile(tmp.path() + "/rules", rules);
+    ASSERT_TRUE(site.start(tmp.path(), tmp.path() + "/rules"));
+    run();
+
+    for (size_t i = 0; i < broken.size(); ++i) {
+        SCOPED_TRACE(broken[i].name);
+        EXPECT_EQ(site.requestsOf(path("tokyo", 1, slots[i])).size(), 1u);
+        EXPECT_FALSE(Exists(page(1, slots[i])));
+    }
+    for (const char* s : slots) {
+        SCOPED_TRACE(s);
+        ASSERT_TRUE(Exists(page(0, s)));
+        EXPECT_NE(ReadFile(page(0, s)).find("</html>"), std::string::npos);
+    }
+    EXPECT_EQ(form.State().FetchedPages.size(), 9u);
+    EXPECT_EQ(CountLines(site.requests(), "GET /tokyo/table/" + mmdd(2)), 0);
+
+    // One failure logged, an error line (the window's first week), and the end after day 1.
+    const std::vector<std::string> log = runLog();
+    ASSERT_GE(log.size(), 3u);
+    const std::vector<std::string> tail(log.end() - 3, log.end());
+    EXPECT_EQ(tail[0], DownloadStartLine(windowStart, windowStart + 28));
+    std::string failed = DownloadFailedLine(windowStart + 1, "kestrel" + mmdd(1));
+    failed.pop_back();
+    EXPECT_EQ(tail[1].rfind("olm.log: " + failed, 0), 0u) << tail[1];
+    EXPECT_EQ(tail[2], DownloadEndLine(windowStart, windowStart + 1));
 }
 
 // A base address of another scheme is not read, though the pages lie there.

@@ -1,5 +1,7 @@
-// kestrel.exe's HTTP client against a scripted local server: slow bodies, deadlines, abort, bodies
-// cut short and addresses that are not http.
+// kestrel.exe's HTTP clients against a scripted local server: slow bodies, deadlines, abort,
+// bodies cut short, responses that break HTTP/1.1's framing and addresses that are not http. Each
+// test runs over kestrel.exe's own sockets (its http: transfers) and over WinHTTP (its https:
+// ones).
 #include "platform/win32/winhttp_client.h"
 
 #include <gtest/gtest.h>
@@ -57,14 +59,20 @@ std::vector<ScriptedServer::Piece> Page(const std::string& body, size_t each, DW
     return pieces;
 }
 
-class WinHttpClientTest : public ::testing::Test {
+struct Transport {
+    const char* name;
+    HttpClientFactory& (*clients)();
+    bool sockets;
+};
+
+class WinHttpClientTest : public ::testing::TestWithParam<Transport> {
   protected:
-    std::unique_ptr<HttpClient> client = WinHttpClients().create();
+    std::unique_ptr<HttpClient> client = GetParam().clients().create();
 };
 
 // A read waits only for what is there: every byte renews the idle deadline, though the whole
 // body takes far longer than it.
-TEST_F(WinHttpClientTest, ASlowButSteadyBodyIsReadAsItArrives) {
+TEST_P(WinHttpClientTest, ASlowButSteadyBodyIsReadAsItArrives) {
     const std::string body = Body(60);
     ScriptedServer server(Page(body, 1, 50), End::Hold);
     Collect slow = Collect::Idle(800);
@@ -78,7 +86,7 @@ TEST_F(WinHttpClientTest, ASlowButSteadyBodyIsReadAsItArrives) {
 }
 
 // However steadily data comes, a deadline the chunks do not move ends the transfer.
-TEST_F(WinHttpClientTest, ADeadlineTheChunksDoNotMoveEndsASteadyTransfer) {
+TEST_P(WinHttpClientTest, ADeadlineTheChunksDoNotMoveEndsASteadyTransfer) {
     ScriptedServer server(Page(Body(100), 1, 100), End::Hold);
     Collect fixed = Collect::Fixed(1500);
     const uint64_t start = Now();
@@ -92,7 +100,7 @@ TEST_F(WinHttpClientTest, ADeadlineTheChunksDoNotMoveEndsASteadyTransfer) {
 // Stop while a byte comes every two seconds: the transfer ends at once, and so does the client.
 // Some of the body comes with the head, so WinHTTP has data at hand when the body is read; in
 // chunks, a read that ends a chunk waits (under Wine) for the next one to begin.
-TEST_F(WinHttpClientTest, AbortEndsATrickleAtOnce) {
+TEST_P(WinHttpClientTest, AbortEndsATrickleAtOnce) {
     const std::string body = Body(50);
     std::vector<ScriptedServer::Piece> lengthKnown = {
         {0, ScriptedServer::Head("Content-Length: 50\r\n") + body.substr(0, 10)}};
@@ -107,7 +115,7 @@ TEST_F(WinHttpClientTest, AbortEndsATrickleAtOnce) {
         SCOPED_TRACE(inChunks ? "chunked" : "with its length");
         const auto& script = inChunks ? chunked : lengthKnown;
         ScriptedServer server(script, End::Hold);
-        auto client = WinHttpClients().create();
+        auto client = GetParam().clients().create();
         Collect noDeadline = Collect::Fixed(0);
         std::thread stopper([&] {
             Sleep(700);  // the next byte is 1.3 s away
@@ -132,7 +140,7 @@ TEST_F(WinHttpClientTest, AbortEndsATrickleAtOnce) {
 }
 
 // Wine's WinHTTP ends the body normally when the server closes early: the client counts it.
-TEST_F(WinHttpClientTest, ABodyCutShortIsAFailure) {
+TEST_P(WinHttpClientTest, ABodyCutShortIsAFailure) {
     const std::string body = Body(1000);
     struct Case {
         const char* name;
@@ -178,7 +186,7 @@ TEST_F(WinHttpClientTest, ABodyCutShortIsAFailure) {
 }
 
 // A server's Retry-After in seconds comes with the status; the date form, and none, give -1.
-TEST_F(WinHttpClientTest, ReportsARetryAfterInSeconds) {
+TEST_P(WinHttpClientTest, ReportsARetryAfterInSeconds) {
     struct Case {
         const char* head;
         int status;
@@ -208,7 +216,7 @@ TEST_F(WinHttpClientTest, ReportsARetryAfterInSeconds) {
 }
 
 // Nobody listens on the port: a fault of the connection, unlike an address that is not http.
-TEST_F(WinHttpClientTest, NoServerIsAFailureOfTheConnection) {
+TEST_P(WinHttpClientTest, NoServerIsAFailureOfTheConnection) {
     std::string url;
     {
         ScriptedServer gone({}, End::Close);
@@ -222,7 +230,7 @@ TEST_F(WinHttpClientTest, NoServerIsAFailureOfTheConnection) {
     EXPECT_FALSE(client->get("ftp://127.0.0.1/x", other).connectionFault);
 }
 
-TEST_F(WinHttpClientTest, OnlyHttpAddressesAreFetched) {
+TEST_P(WinHttpClientTest, OnlyHttpAddressesAreFetched) {
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, MAX_PATH);
     const std::string file = std::string("file:///") + windows + "\\win.ini";
@@ -238,6 +246,103 @@ TEST_F(WinHttpClientTest, OnlyHttpAddressesAreFetched) {
         EXPECT_EQ(collect.body, "");
     }
 }
+
+// Each as the listing site's faults send it; WinHTTP under Wine sees only what is in the head,
+// for it passes over what is no hex digit in a chunk size and cuts header lines to 1459 bytes.
+TEST_P(WinHttpClientTest, AResponseThatBreaksTheFramingIsAProtocolError) {
+    const std::string body = Body(1000);
+    const auto chunked = [&](const std::string& size) {
+        return ScriptedServer::Head("Transfer-Encoding: chunked\r\n") + "100\r\n" +
+               body.substr(0, 256) + "\r\n" + size + "\r\n" + body.substr(256) + "\r\n0\r\n\r\n";
+    };
+    std::string manyLines;
+    for (int i = 0; i < 100; ++i)
+        manyLines += "X-Padding-" + std::to_string(i) + ": " + Body(1000) + "\r\n";
+    const std::string length = "Content-Length: 1000\r\n";
+    struct Case {
+        const char* name;
+        std::string response;
+        bool winhttpSees;
+    };
+    const Case cases[] = {
+        {"chunk size not hex", chunked("zz"), false},
+        {"chunk size too large", chunked("ffffffffffffffff"), false},
+        {"chunk size negative", chunked("-5"), false},
+        {"length -1", ScriptedServer::Head("Content-Length: -1\r\n") + body, true},
+        {"length a word", ScriptedServer::Head("Content-Length: unknown\r\n") + body, true},
+        {"a head of 100 KB in lines", ScriptedServer::Head(manyLines + length) + body, true},
+        {"a header line of 80 KB",
+         ScriptedServer::Head("X-Padding: " + std::string(80 * 1024, 'p') + "\r\n" + length) + body,
+         false},
+    };
+    for (const Case& c : cases) {
+        if (!GetParam().sockets && !c.winhttpSees) continue;
+        SCOPED_TRACE(c.name);
+        ScriptedServer server({{0, c.response}}, End::Close);
+        Collect collect = Collect::Idle(5000);
+        const HttpResult r = client->get(server.url(), collect);
+        EXPECT_EQ(r.outcome, HttpOutcome::Failed) << r.error;
+        EXPECT_TRUE(r.protocolError) << r.error;
+        EXPECT_FALSE(r.connectionFault) << r.error;
+    }
+}
+
+// A large head under the bound, and one that came only halfway before the close.
+TEST_P(WinHttpClientTest, AHeadUnderTheBoundIsReadAndOneClosedHalfwayIsAConnectionFault) {
+    const std::string body = Body(1000);
+    std::string lines;
+    for (int i = 0; i < 48; ++i)
+        lines += "X-Padding-" + std::to_string(i) + ": " + Body(1000) + "\r\n";
+    ScriptedServer large({{0, ScriptedServer::Head(lines + "Content-Length: 1000\r\n") + body}},
+                         End::Close);
+    Collect whole = Collect::Idle(5000);
+    const HttpResult r = client->get(large.url(), whole);
+    EXPECT_EQ(r.outcome, HttpOutcome::Completed) << r.error;
+    EXPECT_EQ(whole.body, body);
+    if (!GetParam().sockets) return;  // WinHTTP takes a head cut short for a protocol error
+    ScriptedServer half({{0, "HTTP/1.1 200 OK\r\nContent-Le"}}, End::Close);
+    Collect none = Collect::Idle(5000);
+    const HttpResult cut = client->get(half.url(), none);
+    EXPECT_EQ(cut.outcome, HttpOutcome::Failed);
+    EXPECT_TRUE(cut.connectionFault) << cut.error;
+    EXPECT_FALSE(cut.protocolError);
+}
+
+// A redirect to another http: address is followed; one to an https: address goes on through
+// WinHTTP, which finds nobody there: a fault of the connection.
+TEST_P(WinHttpClientTest, RedirectsAreFollowedToHttpAndHttpsAddresses) {
+    const std::string body = Body(400);
+    ScriptedServer target({{0, ScriptedServer::Head("Content-Length: 400\r\n") + body}},
+                          End::Close);
+    std::string gone;
+    {
+        ScriptedServer closed({}, End::Close);
+        gone = closed.url();
+    }
+    gone.replace(0, 4, "https");
+    for (const std::string& location : {target.url("/moved.htm"), gone}) {
+        SCOPED_TRACE(location);
+        ScriptedServer redirect({{0, "HTTP/1.1 302 Found\r\nLocation: " + location +
+                                         "\r\nContent-Length: 5\r\n\r\nmoved"}},
+                                End::Close);
+        Collect collect = Collect::Idle(5000);
+        const HttpResult r = client->get(redirect.url(), collect);
+        if (location == gone) {
+            EXPECT_EQ(r.outcome, HttpOutcome::Failed) << r.error;
+            EXPECT_TRUE(r.connectionFault) << r.error;
+            EXPECT_EQ(collect.body, "");
+        } else {
+            EXPECT_EQ(r.outcome, HttpOutcome::Completed) << r.error;
+            EXPECT_EQ(r.status, 200);
+            EXPECT_EQ(collect.body, body);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, WinHttpClientTest,
+                         ::testing::Values(Transport{"Sockets", &WinHttpClients, true},
+                                           Transport{"WinHttp", &WinHttpLibraryClients, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrel::platform

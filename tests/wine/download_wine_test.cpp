@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "download/broken_responses.h"
 #include "e2e/child_processes.h"
 #include "window_test_support.h"
 
 namespace {
 
+using kestrel::testing::BrokenResponses;
 using kestrel::testing::ExpectRetryGaps;
+using kestrel::testing::HeadsUnderTheBound;
 using kestrel::testing::RecoveryCase;
 using kestrel::testing::RequestGaps;
 
@@ -239,6 +242,55 @@ TEST_F(DownloadWineTest, APageThatFailsEveryTryEndsItsAreaAndARefusalIsAskedOnce
     EXPECT_LT(osaka, end);
     EXPECT_LT(end, size);
     EXPECT_EQ(Count(wine::ReadFile(folder.logPath()), "ダウンロード失敗"), 2);
+}
+
+// Every page of day 1 breaks HTTP/1.1's framing, as in the native build's test: each is asked
+// once, though a passing fault would be tried twice more, and fails; the area ends after day 1.
+// Day 0's first pages have large heads, under the bound, and arrive whole.
+TEST_F(DownloadWineTest, PagesThatBreakTheFramingFailAtTheirFirstTryAndEndTheirArea) {
+    const std::tm first = WindowDay(0), second = WindowDay(1);
+    const auto& broken = BrokenResponses();
+    const auto& large = HeadsUnderTheBound();
+    {
+        std::ofstream rules(folder.host() + "/rules");
+        for (size_t i = 0; i < broken.size(); ++i) {
+            rules << "tokyo/table/" << Mmdd(second) << kSlots[i] << "tb.htm " << broken[i].rule
+                  << "\n";
+        }
+        for (size_t i = 0; i < large.size(); ++i) {
+            rules << "tokyo/table/" << Mmdd(first) << kSlots[i] << "tb.htm " << large[i].rule
+                  << "\n";
+        }
+    }
+    ASSERT_TRUE(site.start(folder.host(), folder.host() + "/rules"));
+    kestrel = "RetryWaitSeconds=1\r\n";
+    writeConfig(site.base);
+    const wine::Result run = wine::RunWine({"kestrel.exe"}, folder.plugin());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    for (size_t i = 0; i < broken.size(); ++i) {
+        SCOPED_TRACE(broken[i].name);
+        EXPECT_EQ(site.requestsOf("/tokyo/table/" + Mmdd(second) + kSlots[i] + "tb.htm").size(), 1u)
+            << site.requests();
+        EXPECT_FALSE(wine::FileExists(cached(second, kSlots[i])));
+    }
+    for (const char* slot : kSlots) {
+        SCOPED_TRACE(slot);
+        ASSERT_TRUE(wine::FileExists(cached(first, slot)));
+        EXPECT_NE(wine::ReadFile(cached(first, slot)).find("</html>"), std::string::npos);
+    }
+    const std::string requests = site.requests();
+    EXPECT_EQ(Count(requests, "GET /tokyo/table/" + Mmdd(WindowDay(2))), 0) << requests;
+
+    // One failure logged, an error line (the window's first week), and the end after day 1.
+    const std::string log = wine::ReadFile(folder.logPath());
+    EXPECT_EQ(Count(log, "ダウンロード失敗"), 1) << log;
+    EXPECT_EQ(Count(log, "olm.log: " + LogDate(second) + "ダウンロード失敗(kestrel" + Mmdd(second)),
+              1)
+        << log;
+    EXPECT_EQ(
+        Count(log, "ケストレル " + LogDate(first) + "～" + LogDate(second) + "ダウンロード終了"), 1)
+        << log;
 }
 
 TEST_F(DownloadWineTest, AProxyCarriesTheRequestsWhenTheHostAsksForOne) {

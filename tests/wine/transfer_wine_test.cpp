@@ -69,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"CutBeforeTheLastChunk", "cutchunked", false},
                       // The slow site: a byte every 0.25 s for 10 s, with a 3 s time-out.
                       FaultCase{"SteadyTrickle", "trickle 1 250 10000", true},
-                      FaultCase{"LargeButUnderTheLimit", "huge 3", true}),
+                      FaultCase{"LargeButUnderTheLimit", "huge 3", true},
+                      // Heads of 48 KB, under the bound of 64 KB: many lines, or one.
+                      FaultCase{"HeadUnderTheBound", "bigheader 48", true},
+                      FaultCase{"LineUnderTheBound", "longheader 48", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StopCase {

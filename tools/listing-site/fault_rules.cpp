@@ -27,6 +27,13 @@ std::optional<FaultMode> ParseFaultMode(const std::string& word) {
     if (word == "503") return FaultMode::Unavailable;
     if (word == "429") return FaultMode::TooManyRequests;
     if (word == "nocolumn") return FaultMode::NoColumn;
+    if (word == "badchunk") return FaultMode::BadChunk;
+    if (word == "hugechunk") return FaultMode::HugeChunk;
+    if (word == "negchunk") return FaultMode::NegChunk;
+    if (word == "length-1") return FaultMode::LengthMinusOne;
+    if (word == "lengthtext") return FaultMode::LengthText;
+    if (word == "bigheader") return FaultMode::BigHeader;
+    if (word == "longheader") return FaultMode::LongHeader;
     return std::nullopt;
 }
 
@@ -66,6 +73,20 @@ const char* FaultName(FaultMode mode) {
             return "429";
         case FaultMode::NoColumn:
             return "nocolumn";
+        case FaultMode::BadChunk:
+            return "badchunk";
+        case FaultMode::HugeChunk:
+            return "hugechunk";
+        case FaultMode::NegChunk:
+            return "negchunk";
+        case FaultMode::LengthMinusOne:
+            return "length-1";
+        case FaultMode::LengthText:
+            return "lengthtext";
+        case FaultMode::BigHeader:
+            return "bigheader";
+        case FaultMode::LongHeader:
+            return "longheader";
     }
     return "?";
 }

@@ -35,6 +35,14 @@ enum class FaultMode {
     Unavailable,  // 503 with a body over 300 bytes; `a`: a Retry-After in seconds
     TooManyRequests,  // 429 with a body over 300 bytes; `a`: a Retry-After in seconds
     NoColumn,         // the whole page without the column of channel `a` (default 0) of the area
+    // Responses that break HTTP/1.1's framing, each followed by the page and a normal close:
+    BadChunk,        // chunked, `a` bytes (default half) in a chunk, then the size line "zz"
+    HugeChunk,       // the same with the size line "ffffffffffffffff"
+    NegChunk,        // the same with the size line "-5"
+    LengthMinusOne,  // "Content-Length: -1"
+    LengthText,      // "Content-Length: unknown"
+    BigHeader,       // `a` KB (default 1024) of header lines of 1 KB each before the page
+    LongHeader,      // one header line of `a` KB (default 1024) before the page
 };
 
 struct Fault {
@@ -62,7 +70,8 @@ class RequestCounts {
 Fault Played(const Fault& fault, const std::string& path, RequestCounts& counts);
 
 // "404", "500", "503", "429", "short", "stall", "drip", "reset", "endless", "trickle", "huge",
-// "cut", "cutchunked", "file", "late404", "nocolumn"; nullopt when unknown.
+// "cut", "cutchunked", "file", "late404", "nocolumn", "badchunk", "hugechunk", "negchunk",
+// "length-1", "lengthtext", "bigheader", "longheader"; nullopt when unknown.
 std::optional<FaultMode> ParseFaultMode(const std::string& word);
 const char* FaultName(FaultMode mode);
 

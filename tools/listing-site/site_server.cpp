@@ -104,6 +104,15 @@ std::string HugePage(const std::string& html, size_t bytes) {
     return page + parts.tail;
 }
 
+// The page chunked, `cut` bytes in a valid chunk, then a chunk-size line `size` that breaks the
+// framing, then the rest of the page and the last chunk, as a broken server would send them.
+std::string BrokenChunks(const std::string& html, size_t cut, const std::string& size) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%zx\r\n", cut);
+    std::string body = cut > 0 ? head + html.substr(0, cut) + "\r\n" : std::string();
+    return body + size + "\r\n" + html.substr(cut) + "\r\n0\r\n\r\n";
+}
+
 int AreaIndex(const std::string& code) {
     for (int i = 0; i < kestrel::kAreaCount; ++i) {
         if (code == kestrel::AreaCodes[i]) return i;
@@ -185,6 +194,17 @@ class ListingSite::Impl {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50L, ms - slept)));
         }
         return !stopping_.load();
+    }
+
+    // Serves `bytes` as they are, whatever the response's headers say, then closes the connection
+    // normally.
+    void rawBody(httplib::Response& res, std::string bytes) {
+        res.set_content_provider(
+            kHtml, [this, bytes = std::move(bytes)](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) return sink.write(bytes.data(), bytes.size());
+                nap(100);  // let the bytes arrive before the close
+                return false;
+            });
     }
 
     Fault faultFor(const httplib::Request& req) {
@@ -326,6 +346,41 @@ class ListingSite::Impl {
             case FaultMode::Huge: {
                 const size_t mb = fault.a > 0 ? static_cast<size_t>(fault.a) : 8;
                 res.set_content(HugePage(html, mb * 1024 * 1024), kHtml);
+                break;
+            }
+            case FaultMode::BadChunk:
+            case FaultMode::HugeChunk:
+            case FaultMode::NegChunk: {
+                const size_t cut = fault.a >= 0
+                                       ? std::min(static_cast<size_t>(fault.a), html.size())
+                                       : html.size() / 2;
+                const char* size = fault.mode == FaultMode::BadChunk    ? "zz"
+                                   : fault.mode == FaultMode::HugeChunk ? "ffffffffffffffff"
+                                                                        : "-5";
+                res.set_header("Transfer-Encoding", "chunked");
+                rawBody(res, BrokenChunks(html, cut, size));
+                break;
+            }
+            case FaultMode::LengthMinusOne:
+            case FaultMode::LengthText:
+                res.set_header("Content-Length",
+                               fault.mode == FaultMode::LengthMinusOne ? "-1" : "unknown");
+                rawBody(res, html);
+                break;
+            case FaultMode::BigHeader:
+            case FaultMode::LongHeader: {
+                const size_t kb = fault.a >= 0 ? static_cast<size_t>(fault.a) : 1024;
+                if (fault.mode == FaultMode::LongHeader) {
+                    res.set_header("X-Padding", std::string(kb * 1024, 'p'));
+                } else {
+                    for (size_t i = 0; i < kb; ++i) {
+                        char name[32];
+                        const int n = std::snprintf(name, sizeof name, "X-Padding-%05zu", i);
+                        // With ": " and the line end, 1 KB a line.
+                        res.set_header(name, std::string(1024 - static_cast<size_t>(n) - 4, 'p'));
+                    }
+                }
+                res.set_content(html, kHtml);
                 break;
             }
             case FaultMode::Cut:

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/sjis.h"
+#include "platform/http_response_reader.h"
 #include "platform/services.h"
 
 namespace kestrel::platform {
@@ -21,6 +22,70 @@ struct WriteContext {
     uint64_t bytes = 0;
     bool refused = false;  // onData asked to stop
 };
+
+// The heads as they come (those of redirects and interim answers too): checked against what
+// kestrel.exe's own reader refuses, where libcurl is more lenient or its limits are higher.
+struct HeadContext {
+    size_t bytes = 0;  // of the head coming
+    bool ended = false;
+    bool hasLength = false;
+    uint64_t length = 0;
+    std::string broken;  // why the transfer was ended for a protocol error
+};
+
+size_t ReadHeadLine(char* data, size_t size, size_t count, void* user) {
+    auto* head = static_cast<HeadContext*>(user);
+    const size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.substr(0, 5) == "HTTP/") *head = HeadContext{};  // a new response's status line
+    head->bytes += n;
+    if (head->bytes > kMaxResponseHeadBytes) {
+        head->broken =
+            "the response head is over " + std::to_string(kMaxResponseHeadBytes) + " bytes";
+        return 0;  // curl ends the transfer with a write error
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.empty()) head->ended = true;
+    constexpr std::string_view kLength = "content-length:";
+    if (line.size() >= kLength.size()) {
+        std::string name(line.substr(0, kLength.size()));
+        for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (name == kLength) {
+            const std::string_view value = line.substr(kLength.size());
+            uint64_t length = 0;
+            if (!ReadContentLength(value, length) || (head->hasLength && length != head->length)) {
+                head->broken = "an invalid Content-Length: \"" + std::string(value) + "\"";
+                return 0;
+            }
+            head->hasLength = true;
+            head->length = length;
+        }
+    }
+    return n;
+}
+
+// libcurl's own refusals of a response that breaks HTTP/1.1's framing. Its chunk decoder reports
+// a bad chunk size as a receive error, as a reset is, but without the system's error number.
+bool IsProtocolError(CURLcode code, long osErrno, const std::string& words, bool connected,
+                     bool headEnded) {
+    switch (code) {
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_BAD_CONTENT_ENCODING:
+            return true;
+        case CURLE_RECV_ERROR:
+            return osErrno == 0 && (words.find("chunk") != std::string::npos ||
+                                    words.find("header") != std::string::npos);
+        case CURLE_UNSUPPORTED_PROTOCOL:  // an answer that is not HTTP/1.x, not a scheme
+            return connected;
+        case CURLE_OUT_OF_MEMORY:  // a header line past libcurl's 100 KB, over our bound too
+            return connected && !headEnded;
+        default:
+#if LIBCURL_VERSION_NUM >= 0x080600
+            if (code == CURLE_TOO_LARGE) return connected && !headEnded;
+#endif
+            return false;
+    }
+}
 
 // Errors of the connection itself, which a later try may not meet.
 bool IsConnectionFault(CURLcode code) {
@@ -77,7 +142,7 @@ class CurlHttpClient : public HttpClient {
     }
 
   private:
-    void configure(const std::string& url, WriteContext& ctx) {
+    void configure(const std::string& url, WriteContext& ctx, HeadContext& head) {
         curl_easy_reset(easy_);
         curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
         // The listing site's pages only: no file:// or other scheme curl knows, not even by way
@@ -89,6 +154,8 @@ class CurlHttpClient : public HttpClient {
         curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, WriteBody);
         curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &ctx);
+        curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, ReadHeadLine);
+        curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &head);
         curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
         // Our settings, not the environment's http_proxy and no_proxy, decide the route.
         curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
@@ -110,8 +177,9 @@ class CurlHttpClient : public HttpClient {
         }
         WriteContext ctx;
         ctx.transfer = &transfer;
+        HeadContext head;
         error_[0] = '\0';
-        configure(url, ctx);
+        configure(url, ctx, head);
         if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
             result.error = "curl_multi_add_handle failed";
             return result;
@@ -155,12 +223,29 @@ class CurlHttpClient : public HttpClient {
         }
 
         if (done && !ctx.refused && !aborted_.load()) {
-            if (code == CURLE_OK) {
+            if (code == CURLE_OK && head.ended) {
                 result.outcome = HttpOutcome::Completed;
+            } else if (code == CURLE_OK) {
+                // libcurl takes a head the server closed halfway for a whole answer.
+                result.outcome = HttpOutcome::Failed;
+                result.error = "the connection closed inside the head";
+                result.connectionFault = true;
             } else {
                 result.outcome = HttpOutcome::Failed;
                 result.error = error_[0] ? error_ : curl_easy_strerror(code);
-                result.connectionFault = IsConnectionFault(code);
+                long osErrno = 0;
+                curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osErrno);
+                char* ip = nullptr;
+                curl_easy_getinfo(easy_, CURLINFO_PRIMARY_IP, &ip);
+                const bool connected = ip && *ip;
+                if (!head.broken.empty()) {
+                    result.error = head.broken;
+                    result.protocolError = true;
+                } else {
+                    result.protocolError =
+                        IsProtocolError(code, osErrno, result.error, connected, head.ended);
+                }
+                result.connectionFault = !result.protocolError && IsConnectionFault(code);
             }
         } else if (done && aborted_.load()) {
             result.outcome = HttpOutcome::Aborted;

@@ -12,7 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/http_response_reader.h"
 #include "platform/services.h"
+#include "platform/win32/socket_http.h"
 #include "platform/win32/win32_text.h"
 
 namespace kestrel::platform {
@@ -111,6 +113,40 @@ bool IsChunked(HINTERNET request) {
     return text.find(L"chunked") != std::wstring::npos;
 }
 
+// What in the head breaks the framing, as the socket reader would judge it; empty when nothing.
+// (Under Wine a header line past 1459 bytes is cut to that, so only many lines are seen here;
+// Windows refuses the head itself past WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE.)
+std::string BrokenHead(HINTERNET request) {
+    DWORD size = 0;
+    WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                        WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+    if (size / sizeof(wchar_t) > kMaxResponseHeadBytes + 1) {
+        return "the response head is over " + std::to_string(kMaxResponseHeadBytes) + " bytes";
+    }
+    bool seen = false;
+    uint64_t first = 0;
+    for (DWORD index = 0;;) {
+        wchar_t text[256];
+        DWORD bytes = sizeof text;
+        if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH,
+                                 WINHTTP_HEADER_NAME_BY_INDEX, text, &bytes, &index)) {
+            if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;  // no more of them
+            return "an invalid Content-Length of more than 255 characters";
+        }
+        std::string value;
+        for (DWORD i = 0; i < bytes / sizeof(wchar_t); ++i) {
+            value += text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+        }
+        uint64_t length = 0;
+        if (!ReadContentLength(value, length) || (seen && length != first)) {
+            return "an invalid Content-Length: \"" + value + "\"";
+        }
+        seen = true;
+        first = length;
+    }
+    return {};
+}
+
 // Statuses whose response never has a body, whatever its headers say.
 bool HasBody(DWORD status) { return status >= 200 && status != 204 && status != 304; }
 
@@ -132,6 +168,12 @@ bool IsConnectionFault(DWORD error) {
         default:
             return false;
     }
+}
+
+// WinHTTP's words for an answer it cannot read (an empty one, too) and for a head too large.
+bool IsProtocolError(DWORD error) {
+    return error == ERROR_WINHTTP_INVALID_SERVER_RESPONSE ||
+           error == ERROR_WINHTTP_HEADER_SIZE_OVERFLOW;
 }
 
 std::string ErrorText(const char* call, DWORD error) {
@@ -218,6 +260,7 @@ class RequestRun {
                 ctx_.error == ERROR_WINHTTP_TIMEOUT ? HttpOutcome::TimedOut : HttpOutcome::Failed;
             result_.error = ErrorText("WinHTTP request", ctx_.error);
             result_.connectionFault = IsConnectionFault(ctx_.error);
+            result_.protocolError = IsProtocolError(ctx_.error);
             return false;
         }
         return true;
@@ -227,6 +270,7 @@ class RequestRun {
         result_.outcome = HttpOutcome::Failed;
         result_.error = ErrorText(call, error);
         result_.connectionFault = IsConnectionFault(error);
+        result_.protocolError = IsProtocolError(error);
         return result_;
     }
 
@@ -244,6 +288,12 @@ class RequestRun {
         result_.status = static_cast<int>(status);
         result_.retryAfterSeconds = RetryAfter(request_);
         ex_->setStatus(result_.status);
+        if (std::string broken = BrokenHead(request_); !broken.empty()) {
+            result_.outcome = HttpOutcome::Failed;
+            result_.error = std::move(broken);
+            result_.protocolError = true;
+            return result_;
+        }
         // Only what is there is read: a larger read does not complete until its buffer is full,
         // so a slow body would renew no deadline.
         for (;;) {
@@ -292,30 +342,31 @@ class RequestRun {
 
 enum class Waited { News, Aborted, TimedOut };
 
-class WinHttpClient : public HttpClient {
+// Transfers through WinHTTP, ended by the owner's abort event (which the owner resets).
+class WinHttpTransfers {
   public:
-    WinHttpClient() : abort_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~WinHttpClient() override {
+    explicit WinHttpTransfers(HANDLE abort) : abort_(abort) {}
+    ~WinHttpTransfers() {
         closeSession();  // a request still running keeps what it needs of it
-        if (abort_) CloseHandle(abort_);
     }
-    WinHttpClient(const WinHttpClient&) = delete;
-    WinHttpClient& operator=(const WinHttpClient&) = delete;
+    WinHttpTransfers(const WinHttpTransfers&) = delete;
+    WinHttpTransfers& operator=(const WinHttpTransfers&) = delete;
 
-    void setProxy(const std::string& host, const std::string& port) override {
+    void setProxy(const std::string& host, const std::string& port) {
         if (host == proxyHost_ && port == proxyPort_) return;
         proxyHost_ = host;
         proxyPort_ = port;
         closeSession();
     }
 
-    HttpResult get(const std::string& url, HttpTransfer& transfer) override {
-        HttpResult result = run(url, transfer);
-        ResetEvent(abort_);
-        return result;
+    HttpResult run(const std::string& url, HttpTransfer& transfer) {
+        HttpResult result;
+        if (WaitForSingleObject(abort_, 0) == WAIT_OBJECT_0) {
+            result.outcome = HttpOutcome::Aborted;
+            return result;
+        }
+        return start(url, transfer);
     }
-
-    void abort() override { SetEvent(abort_); }
 
   private:
     void closeSession() {
@@ -412,12 +463,8 @@ class WinHttpClient : public HttpClient {
         }
     }
 
-    HttpResult run(const std::string& url, HttpTransfer& transfer) {
+    HttpResult start(const std::string& url, HttpTransfer& transfer) {
         HttpResult result;
-        if (WaitForSingleObject(abort_, 0) == WAIT_OBJECT_0) {
-            result.outcome = HttpOutcome::Aborted;
-            return result;
-        }
         if (!openSession(result)) return result;
 
         std::wstring wide = ToWide(url);
@@ -466,6 +513,10 @@ class WinHttpClient : public HttpClient {
                 std::clamp<uint64_t>(deadline > now ? deadline - now : 1, 1, 0x7FFFFFFF));
             WinHttpSetTimeouts(request, 0, ms, ms, ms);
         }
+        // Windows refuses a larger head itself (its default, said here to be sure).
+        DWORD mostHead = kMaxResponseHeadBytes;
+        WinHttpSetOption(request, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &mostHead,
+                         sizeof mostHead);
         auto* ctx = new RequestContext;
         DWORD_PTR context = reinterpret_cast<DWORD_PTR>(ctx);
         if (!ctx->done ||
@@ -492,15 +543,73 @@ class WinHttpClient : public HttpClient {
     std::string proxyHost_, proxyPort_;
 };
 
-class WinHttpFactory : public HttpClientFactory {
+// http: addresses over a socket of its own (unless told otherwise), https: ones through WinHTTP;
+// one abort event for both.
+class Win32HttpClient : public HttpClient {
   public:
-    std::unique_ptr<HttpClient> create() override { return std::make_unique<WinHttpClient>(); }
+    explicit Win32HttpClient(bool socketForHttp)
+        : abort_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          winhttp_(abort_),
+          socketForHttp_(socketForHttp) {}
+    ~Win32HttpClient() override {
+        if (abort_) CloseHandle(abort_);
+    }
+    Win32HttpClient(const Win32HttpClient&) = delete;
+    Win32HttpClient& operator=(const Win32HttpClient&) = delete;
+
+    void setProxy(const std::string& host, const std::string& port) override {
+        proxyHost_ = host;
+        proxyPort_ = port;
+        winhttp_.setProxy(host, port);
+    }
+
+    HttpResult get(const std::string& url, HttpTransfer& transfer) override {
+        HttpResult result = route(url, transfer);
+        ResetEvent(abort_);
+        return result;
+    }
+
+    void abort() override { SetEvent(abort_); }
+
+  private:
+    HttpResult route(const std::string& url, HttpTransfer& transfer) {
+        if (!socketForHttp_ || !IsHttpAddress(url)) return winhttp_.run(url, transfer);
+        if (WaitForSingleObject(abort_, 0) == WAIT_OBJECT_0) {
+            HttpResult aborted;
+            aborted.outcome = HttpOutcome::Aborted;
+            return aborted;
+        }
+        SocketGetResult got = SocketGet(url, proxyHost_, proxyPort_, abort_, transfer);
+        if (!got.redirect.empty()) return winhttp_.run(got.redirect, transfer);
+        return got.result;
+    }
+
+    HANDLE abort_;
+    WinHttpTransfers winhttp_;
+    const bool socketForHttp_;
+    std::string proxyHost_, proxyPort_;
+};
+
+class Win32HttpFactory : public HttpClientFactory {
+  public:
+    explicit Win32HttpFactory(bool socketForHttp) : socketForHttp_(socketForHttp) {}
+    std::unique_ptr<HttpClient> create() override {
+        return std::make_unique<Win32HttpClient>(socketForHttp_);
+    }
+
+  private:
+    const bool socketForHttp_;
 };
 
 }  // namespace
 
 HttpClientFactory& WinHttpClients() {
-    static WinHttpFactory factory;
+    static Win32HttpFactory factory(true);
+    return factory;
+}
+
+HttpClientFactory& WinHttpLibraryClients() {
+    static Win32HttpFactory factory(false);
     return factory;
 }
 
