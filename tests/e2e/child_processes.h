@@ -131,7 +131,18 @@ struct SiteRequest {
     std::string path;
     int status = 0;
     std::string fault;
+    std::string agent;  // the User-Agent field; "-" when none came
+    std::string since;  // the If-Modified-Since field; "-" when none came
+    size_t bytes = 0;   // of a plain answer's body
 };
+
+// The text between `name="` and the next '"' of a log line.
+inline std::string QuotedField(const std::string& line, const std::string& name) {
+    const size_t at = line.find(" " + name + "=\"");
+    if (at == std::string::npos) return {};
+    const size_t from = at + name.size() + 3;
+    return line.substr(from, line.find('"', from) - from);
+}
 
 // The gaps between a page's requests, from the site's log.
 inline std::vector<long long> RequestGaps(const std::vector<SiteRequest>& tries) {
@@ -179,6 +190,11 @@ inline std::vector<SiteRequest> ParseSiteLog(const std::string& text) {
         const long long days = static_cast<long long>(timegm(&day)) / 86400;
         r.ms = ((days * 24 + h) * 60 + mi) * 60000LL + sec * 1000LL + ms;
         r.fault = fault.rfind("fault=", 0) == 0 ? fault.substr(6) : fault;
+        r.agent = QuotedField(line, "agent");
+        r.since = QuotedField(line, "since");
+        if (const size_t b = line.find(" bytes="); b != std::string::npos) {
+            r.bytes = std::stoul(line.substr(b + 7));
+        }
         out.push_back(r);
     }
     return out;

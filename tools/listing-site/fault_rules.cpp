@@ -11,6 +11,8 @@ namespace listing {
 
 std::optional<FaultMode> ParseFaultMode(const std::string& word) {
     if (word == "404") return FaultMode::NotFound;
+    if (word == "403") return FaultMode::Forbidden;
+    if (word == "touched") return FaultMode::Touched;
     if (word == "500") return FaultMode::ServerError;
     if (word == "short") return FaultMode::Short;
     if (word == "stall") return FaultMode::Stall;
@@ -43,6 +45,10 @@ const char* FaultName(FaultMode mode) {
             return "none";
         case FaultMode::NotFound:
             return "404";
+        case FaultMode::Forbidden:
+            return "403";
+        case FaultMode::Touched:
+            return "touched";
         case FaultMode::ServerError:
             return "500";
         case FaultMode::Short:

@@ -19,6 +19,8 @@ namespace listing {
 enum class FaultMode {
     None,
     NotFound,     // 404 with a short body
+    Forbidden,    // 403 with a short body, as a site answers a client it has blocked
+    Touched,      // the page as it is, its Last-Modified `a` s (default 86400) later
     ServerError,  // 500 with a body over 300 bytes
     Short,        // 200 with a body under 300 bytes
     File,         // 200 with the bytes of the file `file` (a page written by hand)
@@ -69,9 +71,9 @@ class RequestCounts {
 // The fault for this request of `path`: none once a fault played a number of times is used up.
 Fault Played(const Fault& fault, const std::string& path, RequestCounts& counts);
 
-// "404", "500", "503", "429", "short", "stall", "drip", "reset", "endless", "trickle", "huge",
-// "cut", "cutchunked", "file", "late404", "nocolumn", "badchunk", "hugechunk", "negchunk",
-// "length-1", "lengthtext", "bigheader", "longheader"; nullopt when unknown.
+// "404", "403", "touched", "500", "503", "429", "short", "stall", "drip", "reset", "endless",
+// "trickle", "huge", "cut", "cutchunked", "file", "late404", "nocolumn", "badchunk", "hugechunk",
+// "negchunk", "length-1", "lengthtext", "bigheader", "longheader"; nullopt when unknown.
 std::optional<FaultMode> ParseFaultMode(const std::string& word);
 const char* FaultName(FaultMode mode);
 

@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 
 #include "base/area_table.h"
 #include "base/datetime.h"
+#include "base/http_date.h"
 #include "slot_page.h"
 
 namespace listing {
@@ -113,6 +115,20 @@ std::string BrokenChunks(const std::string& html, size_t cut, const std::string&
     return body + size + "\r\n" + html.substr(cut) + "\r\n0\r\n\r\n";
 }
 
+// A page's Last-Modified: a moment of the day before the window starts, drawn from the page's
+// bytes, so that a page changes its time whenever it changes (and never lies in the future).
+int64_t PageTime(const std::string& html, int64_t windowStart) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : html) hash = (hash ^ c) * 1099511628211ull;
+    return (windowStart - 25569 - 1) * 86400 + static_cast<int64_t>(hash % 86400);
+}
+
+// The modification time of a file, in seconds since 1970; -1 when it has none.
+int64_t FileTime(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;
+}
+
 int AreaIndex(const std::string& code) {
     for (int i = 0; i < kestrel::kAreaCount; ++i) {
         if (code == kestrel::AreaCodes[i]) return i;
@@ -207,6 +223,23 @@ class ListingSite::Impl {
             });
     }
 
+    // A whole page with its Last-Modified (none when `modified` is -1), or a 304 without a body
+    // when the request's If-Modified-Since is that very time (nginx's "exact" rule: a page that
+    // changed back to an older time is sent too).
+    void whole(const httplib::Request& req, httplib::Response& res, const std::string& page,
+               int64_t modified) {
+        if (modified >= 0) {
+            res.set_header("Last-Modified", kestrel::FormatHttpDate(modified));
+            int64_t since = -1;
+            if (kestrel::ParseHttpDate(req.get_header_value("If-Modified-Since"), since) &&
+                since == modified) {
+                res.status = 304;
+                return;
+            }
+        }
+        res.set_content(page, kHtml);
+    }
+
     Fault faultFor(const httplib::Request& req) {
         if (req.has_param("fault")) {
             Fault f;
@@ -234,14 +267,23 @@ class ListingSite::Impl {
         const std::string html = SlotPage(site_.schedule_, area, day, slot, linkBase);
         switch (fault.mode) {
             case FaultMode::None:
-                res.set_content(html, kHtml);
+                whole(req, res, html, PageTime(html, site_.windowStart_));
+                break;
+            case FaultMode::Touched:
+                whole(req, res, html,
+                      PageTime(html, site_.windowStart_) + (fault.a >= 0 ? fault.a : 86400));
                 break;
             case FaultMode::NoColumn: {
                 const int leftOut = fault.a >= 0 ? static_cast<int>(fault.a) : 0;
-                res.set_content(SlotPage(site_.schedule_, area, day, slot, linkBase, leftOut),
-                                kHtml);
+                const std::string part =
+                    SlotPage(site_.schedule_, area, day, slot, linkBase, leftOut);
+                whole(req, res, part, PageTime(part, site_.windowStart_));
                 break;
             }
+            case FaultMode::Forbidden:
+                res.status = 403;
+                res.set_content(ShortBody("403 Forbidden"), kHtml);
+                break;
             case FaultMode::NotFound:
                 res.status = 404;
                 res.set_content(ShortBody("404 Not Found"), kHtml);
@@ -303,7 +345,7 @@ class ListingSite::Impl {
                 std::ostringstream bytes;
                 bytes << in.rdbuf();
                 if (!in) return notFound(req, res);
-                res.set_content(bytes.str(), kHtml);
+                whole(req, res, bytes.str(), FileTime(fault.file));
                 break;
             }
             case FaultMode::Late404:
@@ -406,7 +448,7 @@ class ListingSite::Impl {
                 break;
             }
         }
-        logRequest(req, res.status, fault);
+        logRequest(req, res.status, fault, res.body.size());
     }
 
     std::string AreaList() const {
@@ -440,7 +482,9 @@ class ListingSite::Impl {
         return html + "</TABLE>\r\n<P><A HREF=\"/\">地域一覧へ</A></P>\r\n</BODY></HTML>\r\n";
     }
 
-    void logRequest(const httplib::Request& req, int status, const Fault& fault) {
+    // `bodyBytes`: what a plain answer's body holds (0 for one sent by a content provider).
+    void logRequest(const httplib::Request& req, int status, const Fault& fault,
+                    size_t bodyBytes = 0) {
         std::string names;
         for (const auto& [name, value] : req.headers) {
             if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
@@ -450,6 +494,8 @@ class ListingSite::Impl {
             names += (names.empty() ? "" : ",") + name;
         }
         const std::string via = req.get_header_value("Via");
+        const std::string agent = req.get_header_value("User-Agent");
+        const std::string since = req.get_header_value("If-Modified-Since");
         std::string target = req.path;
         if (!req.params.empty()) {
             target += "?";
@@ -466,10 +512,13 @@ class ListingSite::Impl {
         std::snprintf(stamp, sizeof stamp, "%s.%03d", seconds,
                       static_cast<int>(now.tv_nsec / 1000000 % 1000));
         std::lock_guard<std::mutex> lock(logMutex_);
-        std::fprintf(log_, "%s %s:%d %s %s %d fault=%s via=\"%s\" headers=%s\n", stamp,
-                     req.remote_addr.c_str(), req.remote_port, req.method.c_str(), target.c_str(),
-                     status < 0 ? 200 : status, FaultName(fault.mode),
-                     via.empty() ? "-" : via.c_str(), names.c_str());
+        std::fprintf(log_,
+                     "%s %s:%d %s %s %d fault=%s via=\"%s\" agent=\"%s\" since=\"%s\" "
+                     "bytes=%zu headers=%s\n",
+                     stamp, req.remote_addr.c_str(), req.remote_port, req.method.c_str(),
+                     target.c_str(), status < 0 ? 200 : status, FaultName(fault.mode),
+                     via.empty() ? "-" : via.c_str(), agent.empty() ? "-" : agent.c_str(),
+                     since.empty() ? "-" : since.c_str(), bodyBytes, names.c_str());
         std::fflush(log_);
     }
 
