@@ -5,6 +5,7 @@
 #include "base/sjis.h"
 #include "build/build_data_sets.h"
 #include "download/download_listings.h"
+#include "download/page_validators.h"
 #include "download/purge_cache.h"
 #include "parse/parse_listings.h"
 #include "platform/services.h"
@@ -98,7 +99,10 @@ void TFormDLL::RunStage(int index, const char* name) {
 void TFormDLL::EndOfRun() {
     state_.FetchedBytes.clear();  // the parse stage drops them too, unless it never ran
     if (!state_.StopFlag) return;
-    for (const std::string& page : state_.FetchedPages) platform::Fs().removeFile(page);
+    for (const std::string& page : state_.FetchedPages) {
+        platform::Fs().removeFile(page);
+        RemovePageValidators(page);
+    }
 }
 
 void TFormDLL::DisableRunButtons() {

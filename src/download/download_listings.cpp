@@ -36,7 +36,7 @@ class DownloadRun {
           waitMs_(ReadHandOverWaitMs()) {}
 
     void DataSetLoop() {
-        for (int n = 0; n < state_.DataSetCount && !state_.StopFlag; ++n) {
+        for (int n = 0; n < state_.DataSetCount && !state_.StopFlag && !state_.SiteRefused; ++n) {
             AreaFlags flags{};
             ReadDataSetAreas(n, flags);
             AreaLoop(flags);
@@ -62,7 +62,7 @@ class DownloadRun {
     bool onlyMissing = false;
 
   private:
-    bool Interrupted() const { return state_.StopFlag || state_.SkipFlag; }
+    bool Interrupted() const { return state_.StopFlag || state_.SkipFlag || state_.SiteRefused; }
 
     void AreaLoop(const AreaFlags& flags) {
         for (int a = 0; a < kAreaCount && !Interrupted(); ++a) {
@@ -175,6 +175,11 @@ void DownloadListings(RunContext& run) {
     workers.timeOutMs = static_cast<int>(std::min<long long>(timeOutMs, 0x7FFFFFFF));
     workers.retries = ReadRetries();
     workers.retryWaitMs = static_cast<uint64_t>(ReadRetryWaitSeconds()) * 1000;
+    workers.userAgent = ReadUserAgent();
+    workers.conditionalGet = ReadConditionalGet();
+    state.RefusalLimit = ReadRefusalLimit();
+    state.RefusalsInRow = 0;
+    state.SiteRefused = false;
     CreateWorkers(run, workers);
     WorkersGuard guard{run};
     download.DataSetLoop();

@@ -52,4 +52,9 @@ int DownloadProgress(TDateTime day, TDateTime windowStart, TDateTime windowEnd) 
     return static_cast<int>(done * 100 / span);
 }
 
+std::string SiteRefusedLine(int status) {
+    return "サイトが接続を拒否しているためダウンロードを中断しました (HTTP " +
+           std::to_string(status) + ")";
+}
+
 }  // namespace kestrel

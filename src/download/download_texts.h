@@ -14,6 +14,8 @@ std::string DownloadStartLine(TDateTime windowStart, TDateTime windowEnd);
 std::string DownloadEndLine(TDateTime windowStart, TDateTime windowEnd);
 // Date + "ダウンロード失敗(" + cache file name + ")".
 std::string DownloadFailedLine(TDateTime day, const std::string& cacheFileName);
+// "サイトが接続を拒否しているためダウンロードを中断しました (HTTP " + status + ")".
+std::string SiteRefusedLine(int status);
 // Area name + "  "mm"月"dd"日"(aaa)"をダウンロード中...".
 std::string DownloadDetail(const std::string& areaName, TDateTime day);
 // Whole part of (Day - Start + 1) / (End - Start + 2) x 100.

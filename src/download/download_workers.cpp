@@ -22,6 +22,8 @@ void CreateWorkers(RunContext& run, const WorkerSettings& settings) {
         worker->TimeOutMs = settings.timeOutMs;
         worker->Retries = settings.retries;
         worker->RetryWaitMs = settings.retryWaitMs;
+        worker->UserAgent = settings.userAgent;
+        worker->ConditionalGet = settings.conditionalGet;
         worker->OnPageDone = [&run](int index) { PageDone(run, index); };
         worker->Idle = true;
         state.Workers[i] = std::move(worker);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "run/run_state.h"
 
@@ -10,9 +11,11 @@ namespace kestrel {
 class RunContext;
 
 struct WorkerSettings {
-    int timeOutMs = 60000;     // idle time-out; 0: none
-    int retries = 0;           // tries again after a passing fault
-    uint64_t retryWaitMs = 0;  // before the first of them, doubled for each further one
+    int timeOutMs = 60000;        // idle time-out; 0: none
+    int retries = 0;              // tries again after a passing fault
+    uint64_t retryWaitMs = 0;     // before the first of them, doubled for each further one
+    std::string userAgent;        // empty: none is sent
+    bool conditionalGet = false;  // cached pages asked for only if they changed
 };
 
 // Replaces State().Workers with six parked, idle workers that report to PageDone.

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "base/diagnostic_log.h"
+#include "download/page_done.h"
+#include "download/page_validators.h"
 #include "platform/services.h"
 
 namespace kestrel {
@@ -151,29 +153,68 @@ void THTTPGet::FetchWithRetries(platform::HttpClient* client) {
 }
 
 THTTPGet::TryEnd THTTPGet::FetchPage(platform::HttpClient* client) {
+    PageValidators kept;
+    const bool conditional = ConditionalGet && ReadPageValidators(PageFile, kept);
+    TryEnd end = Request(client, conditional ? kept.lastModified : -1);
+    if (conditional && LastStatus == 304 && end.note.empty() && end.passing.empty()) {
+        if (TakeCachedCopy(kept.length)) return end;
+        // Cut or changed since it was fetched: the page is asked again in full, in this try.
+        Diagnostic("page not whole in the cache, asked again in full: " + PageUrl);
+        RemovePageValidators(PageFile);
+        end = Request(client, -1);
+    }
+    return end;
+}
+
+bool THTTPGet::TakeCachedCopy(uint64_t length) {
+    std::string bytes;
+    if (!Fs().readFile(PageFile, bytes) || bytes.size() != length || bytes.size() < kMinPageBytes) {
+        return false;
+    }
+    TransferOk = true;
+    ReceivedBytes = bytes.size();
+    PageBytes = std::move(bytes);
+    return true;
+}
+
+bool THTTPGet::OpenWriter() {
+    if (writer_) return true;
+    Fs().removeFile(PageFile);
+    writer_ = Fs().createWriter(PageFile);
+    return writer_ != nullptr;
+}
+
+THTTPGet::TryEnd THTTPGet::Request(platform::HttpClient* client, int64_t ifModifiedSince) {
     TransferOk = false;
+    LastStatus = 0;
     ReceivedBytes = 0;
     PageBytes.clear();
     holding_ = true;
     writeFailed_ = false;
     tooLarge_ = false;
     TryEnd end;
+    const bool conditional = ifModifiedSince >= 0;
     try {
-        if (Fs().fileExists(PageFile)) Fs().removeFile(PageFile);
+        if (!conditional && Fs().fileExists(PageFile)) Fs().removeFile(PageFile);
         if (client && !terminated_.load()) {
-            // One writer for the whole transfer: a page comes in thousands of chunks.
-            writer_ = Fs().createWriter(PageFile);
-            if (!writer_) end.note = "the cache file cannot be created";
+            // One writer for the whole transfer: a page comes in thousands of chunks. A
+            // conditional request keeps the cached file until a body replaces it.
+            if (!conditional) {
+                writer_ = Fs().createWriter(PageFile);
+                if (!writer_) end.note = "the cache file cannot be created";
+            }
         }
-        if (writer_) {
+        if (client && !terminated_.load() && (writer_ || conditional)) {
             // Each transfer has its own deadlines from its start: connecting and the headers
             // count as idle time as much as a gap between two chunks.
             const uint64_t start = Clk().tickMs();
             idleDeadline_ = TimeOutMs > 0 ? start + static_cast<uint64_t>(TimeOutMs) : 0;
             const uint64_t limit = TransferLimitMs(TimeOutMs);
             endDeadline_ = limit ? start + limit : 0;
-            const platform::HttpResult result = client->get(PageUrl, *this);
-            if (!writer_->finish()) writeFailed_ = true;
+            const platform::HttpResult result =
+                client->get(platform::HttpRequest{PageUrl, UserAgent, ifModifiedSince}, *this);
+            LastStatus = result.status;
+            if (writer_ && !writer_->finish()) writeFailed_ = true;
             TransferOk =
                 result.outcome == HttpOutcome::Completed && result.status < 400 && !writeFailed_;
             const bool cutOffInAll = result.outcome == HttpOutcome::TimedOut && endDeadline_ != 0 &&
@@ -184,6 +225,19 @@ THTTPGet::TryEnd THTTPGet::FetchPage(platform::HttpClient* client) {
                 end.passing = PassingFault(result, cutOffInAll);
                 end.retryAfterSeconds = result.retryAfterSeconds;
             }
+            // A 304's cached copy is judged by the caller; any other answer without a body
+            // leaves no file (below).
+            if (conditional && result.status == 304) {
+                TransferOk = false;
+            } else if (conditional) {
+                RemovePageValidators(PageFile);  // the page is what this answer brought, or none
+            }
+            writer_.reset();  // closed before its time is set
+            if (TransferOk && ReceivedBytes > 0 && result.lastModified >= 0) {
+                Fs().setModifiedTime(PageFile, result.lastModified);
+                if (ConditionalGet)
+                    WritePageValidators(PageFile, {result.lastModified, ReceivedBytes});
+            }
         }
     } catch (const std::exception& e) {
         TransferOk = false;  // absorbed: the page fails
@@ -193,7 +247,7 @@ THTTPGet::TryEnd THTTPGet::FetchPage(platform::HttpClient* client) {
         end.note = "unknown error";
     }
     writer_.reset();  // closed before the page is judged, and maybe deleted
-    if (ReceivedBytes == 0) Fs().removeFile(PageFile);
+    if (ReceivedBytes == 0 && !(conditional && LastStatus == 304)) Fs().removeFile(PageFile);
     return end;
 }
 
@@ -228,6 +282,10 @@ bool THTTPGet::onData(const char* data, size_t size) {
         return false;
     }
     if (TimeOutMs > 0) idleDeadline_ = Clk().tickMs() + static_cast<uint64_t>(TimeOutMs);
+    if (!OpenWriter()) {
+        writeFailed_ = true;
+        return false;
+    }
     if (!writer_->write(std::string_view(data, size))) {
         writeFailed_ = true;
         return false;

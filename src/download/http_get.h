@@ -68,10 +68,13 @@ class THTTPGet : private platform::HttpTransfer {
     uint64_t RetryWaitMs = 10000;  // before the first of them; doubled for each further one
     std::string ProxyHost;
     std::string ProxyPort;
+    std::string UserAgent;        // empty: none is sent
+    bool ConditionalGet = false;  // ask for a cached page only if it changed
     const int WorkerIndex;
     uint64_t ReceivedBytes = 0;           // body bytes written to PageFile
     std::string PageBytes;                // those bytes, unless memory ran out for them
     bool TransferOk = false;              // the last try completed with a status below 400
+    int LastStatus = 0;                   // the last try's final status; 0 when none came
     std::function<void(int)> OnPageDone;  // run on the UI thread while the worker waits
     bool Idle = true;                     // UI thread only
 
@@ -89,6 +92,14 @@ class THTTPGet : private platform::HttpTransfer {
     // try's outcome is left for OnPageDone.
     void FetchWithRetries(platform::HttpClient* client);
     TryEnd FetchPage(platform::HttpClient* client);
+    // One request for the page; `ifModifiedSince` (-1: none) keeps the cached file until a
+    // body comes.
+    TryEnd Request(platform::HttpClient* client, int64_t ifModifiedSince);
+    // After a 304: the cached copy, when it is still as long as it was written, becomes the
+    // page; false when it is not whole.
+    bool TakeCachedCopy(uint64_t length);
+    // The cache file's writer, made at the first byte of a conditional request's body.
+    bool OpenWriter();
     std::string FailureNote(const platform::HttpResult& result, bool cutOffInAll) const;
     // Chunk handler, and the nearer of the idle deadline and the transfer's limit.
     bool onData(const char* data, size_t size) override;

@@ -4,10 +4,32 @@
 #include "download/download_texts.h"
 #include "download/fetch_plan.h"
 #include "download/http_get.h"
+#include "download/page_validators.h"
 #include "platform/services.h"
 #include "run/run_context.h"
 
 namespace kestrel {
+
+namespace {
+
+bool IsRefusal(int status) { return status == 403 || status == 429 || status == 503; }
+
+// A site that refuses page after page is asked no further in this run: going on would only
+// prolong a block. Any other outcome breaks the row.
+void CountRefusal(RunContext& run, int status) {
+    RunState& state = run.State();
+    if (!IsRefusal(status)) {
+        state.RefusalsInRow = 0;
+        return;
+    }
+    ++state.RefusalsInRow;
+    if (state.RefusalLimit > 0 && state.RefusalsInRow >= state.RefusalLimit && !state.SiteRefused) {
+        state.SiteRefused = true;
+        run.Log(SiteRefusedLine(status));
+    }
+}
+
+}  // namespace
 
 void PageDone(RunContext& run, int workerIndex) {
     RunState& state = run.State();
@@ -21,8 +43,13 @@ void PageDone(RunContext& run, int workerIndex) {
     // its size.
     const bool failed = state.StopFlag || state.SkipFlag || !worker.TransferOk ||
                         worker.ReceivedBytes < kMinPageBytes;
+    if (!state.StopFlag && !state.SkipFlag)
+        CountRefusal(run, worker.TransferOk ? 0 : worker.LastStatus);
     if (failed) {
         if (!worker.PageFile.empty()) platform::Fs().removeFile(worker.PageFile);
+        // What a 304 kept of it no longer describes a page.
+        if (worker.ConditionalGet && !worker.PageFile.empty())
+            RemovePageValidators(worker.PageFile);
         if (day < windowEnd) {
             const TDateTime windowStart = WindowStartOf(platform::Clk().now());
             run.Log(DownloadFailedLine(day, ExtractFileName(worker.PageFile)),

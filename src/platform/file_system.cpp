@@ -60,4 +60,6 @@ std::unique_ptr<FileWriter> FileSystem::createWriter(const std::string& path) {
     return std::make_unique<WholeFileWriter>(*this, path, false);
 }
 
+bool FileSystem::setModifiedTime(const std::string&, int64_t) { return false; }
+
 }  // namespace kestrel::platform

@@ -68,6 +68,9 @@ class FileSystem {
     virtual bool writeFileDurable(const std::string& path, const std::string& data) = 0;
     // Opens for appending (creating it when missing), writes data, flushes and closes.
     virtual bool appendFile(const std::string& path, const std::string& data) = 0;
+    // Gives the file the modification time `unixSeconds` (since 1970 UTC); false when it cannot.
+    // File systems that keep no times (the tests' own) say false.
+    virtual bool setModifiedTime(const std::string& path, int64_t unixSeconds);
 
     // Streaming access. The defaults go through readFile and writeFileDurable with the whole
     // file in memory; real file systems override them.

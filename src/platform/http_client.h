@@ -26,6 +26,13 @@ class HttpTransfer {
 // 100 KB a line and 300 KB in all, so that every client refuses the same heads.
 constexpr size_t kMaxResponseHeadBytes = 64 * 1024;
 
+// What a GET asks beyond its address.
+struct HttpRequest {
+    std::string url;
+    std::string userAgent;         // the User-Agent field, no control bytes; empty: none is sent
+    int64_t ifModifiedSince = -1;  // seconds since 1970 UTC for If-Modified-Since; -1: none
+};
+
 enum class HttpOutcome {
     Completed,  // a whole response arrived (whatever its status)
     Failed,     // no connection, a broken connection, a body short of its length or last chunk,
@@ -48,7 +55,13 @@ struct HttpResult {
     bool protocolError = false;
     // The final response's Retry-After in whole seconds; -1 when it has none in seconds.
     long long retryAfterSeconds = -1;
+    // The final response's Last-Modified in seconds since 1970 UTC; -1 when it has none that
+    // reads as an HTTP date.
+    int64_t lastModified = -1;
 };
+
+// The seconds of a Last-Modified value, or -1 (one rule for every client).
+int64_t LastModifiedSeconds(std::string_view value);
 
 // A Retry-After value in seconds ("120", blanks around it allowed); -1 for anything else (the
 // date form, say). Very large numbers are capped, not wrapped.
@@ -59,8 +72,14 @@ class HttpClient {
     virtual ~HttpClient() = default;
     // An empty host means a direct connection (also when the environment names a proxy).
     virtual void setProxy(const std::string& host, const std::string& port) = 0;
-    // Synchronous GET with the library's default request headers only; redirects are followed.
-    virtual HttpResult get(const std::string& url, HttpTransfer& transfer) = 0;
+    // Synchronous GET with the library's default request headers and the request's own fields;
+    // redirects are followed (with the same fields).
+    virtual HttpResult get(const HttpRequest& request, HttpTransfer& transfer) = 0;
+    HttpResult get(const std::string& url, HttpTransfer& transfer) {
+        HttpRequest request;
+        request.url = url;
+        return get(request, transfer);
+    }
     // From any thread: ends the transfer in progress as Aborted; when none is in progress, the
     // next get() ends so at once.
     virtual void abort() = 0;

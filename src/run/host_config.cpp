@@ -5,6 +5,7 @@
 #include "base/ini_text.h"
 #include "base/sjis.h"
 #include "platform/services.h"
+#include "version.h"
 
 namespace kestrel {
 
@@ -24,6 +25,11 @@ constexpr int kMostRetries = 5;
 constexpr int kDefaultRetryWaitSeconds = 10;
 // Doubled for the later tries, a longer first wait would only make the run look hung.
 constexpr int kLongestRetryWaitSeconds = 300;
+constexpr int kDefaultRefusalLimit = 12;
+constexpr int kMostRefusalLimit = 10000;
+const char* const kDefaultUserAgent = "Kestrel/" KESTREL_FILE_VERSION;
+// What no ini value can be: tells a key that is missing from one that is empty.
+const char* const kMissing = "\x01";
 
 // A whole number from 0 to `most`; below 0 or not a number gives `def`, above `most` gives most.
 int ReadKestrelInteger(const std::string& key, int def, int most) {
@@ -95,6 +101,22 @@ int ReadTimeOutSeconds() {
 }
 
 bool ReadOnlyMissing() { return ReadSetup("NotExistsDLL_Checked") == "True"; }
+
+std::string ReadUserAgent() {
+    const std::string value = ReadIni("Kestrel", "UserAgent", kMissing);
+    if (value == kMissing) return kDefaultUserAgent;
+    std::string kept;
+    for (char c : value) {
+        if (c >= 0x20 && c <= 0x7E) kept += c;
+    }
+    return kept;
+}
+
+bool ReadConditionalGet() { return ReadIni("Kestrel", "ConditionalGet", "True") == "True"; }
+
+int ReadRefusalLimit() {
+    return ReadKestrelInteger("RefusalLimit", kDefaultRefusalLimit, kMostRefusalLimit);
+}
 
 std::string DataDirFrom(const std::string& setting, const std::string& programFileName) {
     std::string dir = setting.empty() ? ExtractFilePath(programFileName) + ".." : setting;

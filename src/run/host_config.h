@@ -33,6 +33,15 @@ int ReadRetryWaitSeconds();
 // "TimeOut_Text" in seconds: not a whole number or missing gives 60; 0 means no time-out.
 int ReadTimeOutSeconds();
 bool ReadOnlyMissing();
+// [Kestrel] UserAgent: missing gives "Kestrel/<version>", empty sends none. Only printable ASCII
+// is kept, so the value cannot add fields of its own to a request.
+std::string ReadUserAgent();
+// [Kestrel] ConditionalGet: cached pages are asked for only if they changed; missing or exactly
+// "True" is yes.
+bool ReadConditionalGet();
+// [Kestrel] RefusalLimit: after this many pages in a row refused (403, 429, 503), no further
+// page is asked in the run; 0 to 10000, default 12, 0 for no limit.
+int ReadRefusalLimit();
 
 // DataDir_Text, or the program's folder + "..", with one trailing '\' removed.
 std::string DataDirFrom(const std::string& setting, const std::string& programFileName);

@@ -37,6 +37,11 @@ struct RunState {
     // Per area: where its day loop ends. Only the reports of the area's own pages move it, so a
     // late report of an area walked earlier leaves the area being walked alone.
     std::array<TDateTime, kAreaCount> WindowEnds{};
+    // The site's refusals: pages in a row that failed with 403, 429 or 503, and the limit
+    // (0: none) at which the download stage hands over no further page.
+    int RefusalsInRow = 0;
+    int RefusalLimit = 0;
+    bool SiteRefused = false;
     // What the parse stage read from pages fetched whole in this run, for the build stage.
     CoveredSpans Covered;
     // By area index: the channel number each channel's column header shows ("1" for "1ch"), by

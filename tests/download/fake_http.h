@@ -28,6 +28,9 @@ struct FakePage {
     bool connectionFault = true;  // of End::Fail: the connection broke (not a protocol error)
     bool protocolError = false;   // of End::Fail: the response broke HTTP/1.1's framing
     long long retryAfter = -1;    // the Retry-After header in seconds; -1: none
+    // Last-Modified in seconds since 1970; -1: none. A request whose If-Modified-Since is at or
+    // after it gets a 304 without a body, as a site answers.
+    int64_t lastModified = -1;
 
     static FakePage Bytes(size_t n, int status = 200) {
         FakePage p;
@@ -81,6 +84,8 @@ struct FakePage {
 
 struct FakeRequest {
     std::string url;
+    std::string userAgent;
+    int64_t ifModifiedSince;
     std::thread::id thread;
     uint64_t startMs;  // elapsed virtual time
     uint64_t endMs;
@@ -131,12 +136,19 @@ class FakeHttp : public platform::HttpClientFactory {
             aborted_.store(true);
             owner_.time_.interrupt();
         }
-        platform::HttpResult get(const std::string& url, platform::HttpTransfer& t) override {
+        using platform::HttpClient::get;
+        platform::HttpResult get(const platform::HttpRequest& q,
+                                 platform::HttpTransfer& t) override {
             const uint64_t start = owner_.time_.elapsedMs();
-            platform::HttpResult r = run(owner_.pageFor(url), t);
+            FakePage page = owner_.pageFor(q.url);
+            if (q.ifModifiedSince >= 0 && page.lastModified >= 0 &&
+                page.lastModified <= q.ifModifiedSince && page.status == 200) {
+                page = FakePage::Bytes(0, 304);
+            }
+            platform::HttpResult r = run(page, t);
             aborted_.store(false);
-            owner_.record({url, std::this_thread::get_id(), start, owner_.time_.elapsedMs(),
-                           r.outcome, host_, port_});
+            owner_.record({q.url, q.userAgent, q.ifModifiedSince, std::this_thread::get_id(), start,
+                           owner_.time_.elapsedMs(), r.outcome, host_, port_});
             return r;
         }
 
@@ -170,6 +182,7 @@ class FakeHttp : public platform::HttpClientFactory {
             // Connecting and the headers take no time unless the first chunk waits.
             r.status = page.status;
             r.retryAfterSeconds = page.retryAfter;
+            r.lastModified = page.lastModified;
             std::vector<FakePage::Chunk> chunks = page.chunks;
             if (chunks.empty()) chunks.push_back({0, page.size});
             for (const auto& c : chunks) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "base/http_date.h"
 #include "download/broken_responses.h"
 #include "download/stage_fixture.h"
 #include "e2e/child_processes.h"
@@ -158,6 +159,34 @@ TEST_F(CurlHttpClientTest, ReportsStatusAndBodyOfWhatTheSiteAnswers) {
     client->get(page("?fault=drip&a=500&b=10"), drip);
     EXPECT_GT(drip.chunks, 5);
     EXPECT_NE(site.requests().find("headers=Accept,Host\n"), std::string::npos);
+}
+
+// A name and a condition go out as given; the page's time comes back, and asked with it the
+// site answers 304 without a body.
+TEST_F(CurlHttpClientTest, SendsTheRequestsNameAndConditionAndReadsThePagesTime) {
+    platform::HttpRequest asked;
+    asked.url = page();
+    asked.userAgent = "Kestrel/9.9";
+    Collect body(10000);
+    const platform::HttpResult first = client->get(asked, body);
+    ASSERT_EQ(first.status, 200);
+    ASSERT_GT(first.lastModified, 0);
+    asked.ifModifiedSince = first.lastModified;
+    Collect none(10000);
+    const platform::HttpResult again = client->get(asked, none);
+    EXPECT_EQ(again.outcome, HttpOutcome::Completed);
+    EXPECT_EQ(again.status, 304);
+    EXPECT_EQ(again.bodyBytes, 0u);
+    const std::vector<SiteRequest> log = ParseSiteLog(site.requests());
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].agent, "Kestrel/9.9");
+    EXPECT_EQ(log[0].since, "-");
+    EXPECT_EQ(log[1].since, FormatHttpDate(first.lastModified));
+    // Another time, earlier or later, is no match: the whole page comes.
+    asked.ifModifiedSince = first.lastModified - 1;
+    Collect whole(10000);
+    EXPECT_EQ(client->get(asked, whole).status, 200);
+    EXPECT_EQ(whole.body, body.body);
 }
 
 // The same answer would come again: a protocol error, never a fault of the connection. A head

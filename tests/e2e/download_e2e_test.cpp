@@ -114,7 +114,7 @@ TEST_F(DownloadE2ETest, ADataFolderWrittenWithSlashesIsMadeWithItsCache) {
     EXPECT_EQ(form.State().FetchedPages.size(), 261u);
     size_t cached = 0;
     for (const auto& e : std::filesystem::directory_iterator(host + "/data/sub/Cache/tokyo")) {
-        cached += e.is_regular_file();
+        cached += e.is_regular_file() && e.path().string().ends_with("tb.htm");
     }
     EXPECT_EQ(cached, 261u);
 }
@@ -155,8 +155,8 @@ TEST_F(DownloadE2ETest, FetchesAnAreaIntoTheCacheAndCountsEveryFaultAsAFailure) 
 
     const std::string requests = site.requests();
     EXPECT_EQ(CountLines(requests, "GET /tokyo/table/"), (day + 1) * 9);
-    // The library's default headers only.
-    EXPECT_EQ(CountLines(requests, "headers=Accept,Host"), (day + 1) * 9);
+    // The library's default headers and the client's name only.
+    EXPECT_EQ(CountLines(requests, "headers=Accept,Host,User-Agent"), (day + 1) * 9);
     // The stall lasts 30 s; the run is long over before.
     EXPECT_LT(runMs, 25000u);
 

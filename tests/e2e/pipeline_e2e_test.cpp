@@ -149,10 +149,14 @@ TEST_F(PipelineE2eTest, TwoDataSetsSharingAnAreaBothGetIt) {
     ExpectHolds(DataSet(1), Truth({"kanagawa"}));
 }
 
-int CachedPages(const fs::path& cache) {
+// The cache's pages, or with `everyFile` every file (what a page's fetch noted beside it too).
+int CachedPages(const fs::path& cache, bool everyFile = false) {
     int n = 0;
     if (!fs::exists(cache)) return 0;
-    for (const auto& e : fs::recursive_directory_iterator(cache)) n += e.is_regular_file();
+    for (const auto& e : fs::recursive_directory_iterator(cache)) {
+        const std::string name = e.path().filename().string();
+        n += e.is_regular_file() && (everyFile || name.ends_with("tb.htm"));
+    }
     return n;
 }
 
@@ -170,7 +174,7 @@ TEST_F(PipelineE2eTest, AStoppedRunDeletesThePagesItFetchedAndWritesNoDataSet) {
     ASSERT_EQ(Run(trigger), 0);
     const std::string requests = site.requests();
     EXPECT_GE(std::count(requests.begin(), requests.end(), '\n'), 18);
-    EXPECT_EQ(CachedPages(root / "host" / "Cache"), 0);
+    EXPECT_EQ(CachedPages(root / "host" / "Cache", true), 0);
     EXPECT_FALSE(fs::exists(root / "host" / "tvdata0.csv"));
     const std::string log = Log();
     EXPECT_NE(log.find("停止ボタン押下\r\n"), std::string::npos);

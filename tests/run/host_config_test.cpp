@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fakes.h"
+#include "version.h"
 
 namespace kestrel {
 namespace {
@@ -160,6 +161,33 @@ TEST_F(HostConfigTest, RetriesAndTheirFirstWaitHaveDefaultsAndBounds) {
         SetIni(c.ini);
         EXPECT_EQ(ReadRetries(), c.retries);
         EXPECT_EQ(ReadRetryWaitSeconds(), c.waitSeconds);
+    }
+}
+
+TEST_F(HostConfigTest, ThePolitenessSettingsHaveDefaultsAndBounds) {
+    struct Case {
+        const char* ini;
+        const char* agent;
+        bool conditional;
+        int refusalLimit;
+    };
+    const Case cases[] = {
+        {"", "Kestrel/" KESTREL_FILE_VERSION, true, 12},
+        {"[Kestrel]\nUserAgent=\nConditionalGet=True\nRefusalLimit=0\n", "", true, 0},
+        {"[Kestrel]\nUserAgent=MyRecorder/2 (home)\nConditionalGet=False\nRefusalLimit=3\n",
+         "MyRecorder/2 (home)", false, 3},
+        // A value can add no field of its own to a request, nor bytes that are no ASCII.
+        {"[Kestrel]\nUserAgent=A\tB\x01\x7f\x82\xa0"
+         "C\nConditionalGet=true\nRefusalLimit=-1\n",
+         "ABC", false, 12},
+        {"[Kestrel]\nRefusalLimit=99999999\n", "Kestrel/" KESTREL_FILE_VERSION, true, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        SetIni(c.ini);
+        EXPECT_EQ(ReadUserAgent(), c.agent);
+        EXPECT_EQ(ReadConditionalGet(), c.conditional);
+        EXPECT_EQ(ReadRefusalLimit(), c.refusalLimit);
     }
 }
 

@@ -45,6 +45,11 @@ std::string ScriptedServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+std::string ScriptedServer::lastRequest() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastRequest_;
+}
+
 std::string ScriptedServer::Head(const std::string& headers) {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + headers + "\r\n";
 }
@@ -78,6 +83,10 @@ void ScriptedServer::answer(SOCKET s) {
             return;
         }
         request.append(buf, static_cast<size_t>(n));
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lastRequest_ = request;
     }
     bool sent = true;
     for (const Piece& p : script_) {

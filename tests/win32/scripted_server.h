@@ -6,6 +6,7 @@
 #include <winsock2.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,8 @@ class ScriptedServer {
 
     std::string url(const std::string& path = "/page.htm") const;
     int connections() const { return connections_.load(); }
+    // The head of the request answered last.
+    std::string lastRequest() const;
 
     // Helpers for scripts: a response head, and a body sent `each` bytes every `gapMs`.
     static std::string Head(const std::string& headers);
@@ -46,6 +49,8 @@ class ScriptedServer {
     int port_ = 0;
     HANDLE stop_;
     std::atomic<int> connections_{0};
+    mutable std::mutex mutex_;
+    std::string lastRequest_;
     std::thread thread_;
 };
 

@@ -339,6 +339,34 @@ TEST_P(WinHttpClientTest, RedirectsAreFollowedToHttpAndHttpsAddresses) {
     }
 }
 
+// The request's own fields go out as given (none when not given), and the answer's
+// Last-Modified comes back in seconds.
+TEST_P(WinHttpClientTest, SendsTheRequestsNameAndConditionAndReadsTheAnswersTime) {
+    ScriptedServer server(
+        {{0, ScriptedServer::Head("Content-Length: 5\r\n"
+                                  "Last-Modified: Sat, 01 Jan 2005 00:00:00 GMT\r\n") +
+                 "hello"}},
+        End::Close);
+    HttpRequest asked;
+    asked.url = server.url();
+    asked.userAgent = "Kestrel/9.9";
+    asked.ifModifiedSince = 1104537600 - 60;
+    Collect collect = Collect::Idle(5000);
+    const HttpResult r = client->get(asked, collect);
+    EXPECT_EQ(r.outcome, HttpOutcome::Completed);
+    EXPECT_EQ(r.lastModified, 1104537600);
+    const std::string request = server.lastRequest();
+    EXPECT_NE(request.find("\r\nUser-Agent: Kestrel/9.9\r\n"), std::string::npos) << request;
+    EXPECT_NE(request.find("\r\nIf-Modified-Since: Fri, 31 Dec 2004 23:59:00 GMT\r\n"),
+              std::string::npos)
+        << request;
+
+    Collect plain = Collect::Idle(5000);
+    EXPECT_EQ(client->get(server.url(), plain).outcome, HttpOutcome::Completed);
+    EXPECT_EQ(server.lastRequest().find("User-Agent"), std::string::npos) << server.lastRequest();
+    EXPECT_EQ(server.lastRequest().find("If-Modified-Since"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, WinHttpClientTest,
                          ::testing::Values(Transport{"Sockets", &WinHttpClients, true},
                                            Transport{"WinHttp", &WinHttpLibraryClients, false}),

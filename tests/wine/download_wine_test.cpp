@@ -6,12 +6,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "download/broken_responses.h"
 #include "e2e/child_processes.h"
+#include "version.h"
 #include "window_test_support.h"
 
 namespace {
@@ -108,8 +110,10 @@ TEST_F(DownloadWineTest, FetchesTheAreaIntoTheCacheAndLogsThePagesTheSiteRefuses
     EXPECT_FALSE(wine::FileExists(cached(WindowDay(3), "01")));
     const std::string requests = site.requests();
     EXPECT_EQ(Count(requests, "GET /tokyo/table/"), 27) << requests;
-    // WinHTTP's own headers only (no agent name is given to it).
-    EXPECT_EQ(Count(requests, "headers=Connection,Host"), 27) << requests;
+    // The client's own fields and its name, nothing else.
+    EXPECT_EQ(Count(requests, "agent=\"Kestrel/" KESTREL_FILE_VERSION "\" since=\"-\""), 27)
+        << requests;
+    EXPECT_EQ(Count(requests, "headers=Connection,Host,User-Agent"), 27) << requests;
 
     // The first refusal of the day is logged, as an error (the window's first week).
     const std::vector<std::string> log = Lines(wine::ReadFile(folder.logPath()));
@@ -166,7 +170,7 @@ TEST_F(DownloadWineTest, PagesThatFailTwiceAndThenComeAreFetchedAndTheWholeAreaA
 
     int cachedPages = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder.host() + "/Cache/tokyo")) {
-        cachedPages += e.is_regular_file();
+        cachedPages += e.is_regular_file() && e.path().string().ends_with("tb.htm");
     }
     EXPECT_EQ(cachedPages, 261);
     const std::string diag = wine::ReadFile(diagnostics);
@@ -359,6 +363,56 @@ TEST_F(DownloadWineTest, ALateRefusalOfAnAreaWalkedEarlierLeavesTheNextAreaWhole
     EXPECT_TRUE(logged("ケストレル " + LogDate(WindowDay(0)) + "～" + LogDate(WindowDay(28)) +
                        "ダウンロード終了"))
         << log;
+}
+
+// A second run over a site that changed nothing asks for each cached page only whether it
+// changed, and moves the bytes of the pages the cache upkeep removed; a cached copy cut since is
+// asked again in full.
+TEST_F(DownloadWineTest, ASecondRunAsksForTheCachedPagesOnlyWhetherTheyChanged) {
+    ASSERT_TRUE(site.start(folder.host()));
+    writeConfig(site.base);
+    ASSERT_EQ(wine::RunWine({"kestrel.exe"}, folder.plugin()).exitCode, 0);
+    const std::vector<kestrel::testing::SiteRequest> first =
+        kestrel::testing::ParseSiteLog(site.requests());
+    ASSERT_EQ(first.size(), 261u);
+    size_t firstBytes = 0, upkept = 0;
+    std::multiset<std::string> firstPaths;
+    for (const auto& r : first) {
+        EXPECT_EQ(r.agent, "Kestrel/" KESTREL_FILE_VERSION) << r.path;
+        firstBytes += r.bytes;
+        firstPaths.insert(r.path);
+        for (int day = 22; day < 29; ++day) {
+            if (r.path.find("/" + Mmdd(WindowDay(day))) != std::string::npos) upkept += r.bytes;
+        }
+    }
+    const std::string cut = cached(WindowDay(4), "07");
+    const std::string whole = wine::ReadFile(cut);
+    std::filesystem::resize_file(cut, whole.size() / 2);
+
+    ASSERT_EQ(wine::RunWine({"kestrel.exe"}, folder.plugin()).exitCode, 0);
+    const std::vector<kestrel::testing::SiteRequest> all =
+        kestrel::testing::ParseSiteLog(site.requests());
+    const std::vector<kestrel::testing::SiteRequest> second(all.begin() + 261, all.end());
+    size_t secondBytes = 0;
+    int notModified = 0;
+    std::multiset<std::string> secondPaths;
+    std::vector<int> cutStatuses;
+    for (const auto& r : second) {
+        EXPECT_EQ(r.agent, "Kestrel/" KESTREL_FILE_VERSION) << r.path;
+        secondBytes += r.bytes;
+        notModified += r.status == 304;
+        if (r.path == "/tokyo/table/" + Mmdd(WindowDay(4)) + "07tb.htm") {
+            cutStatuses.push_back(r.status);
+            continue;  // asked twice
+        }
+        secondPaths.insert(r.path);
+    }
+    secondPaths.insert("/tokyo/table/" + Mmdd(WindowDay(4)) + "07tb.htm");
+    EXPECT_EQ(secondPaths, firstPaths);
+    EXPECT_EQ(cutStatuses, (std::vector<int>{304, 200}));
+    EXPECT_EQ(notModified, 22 * 9);
+    EXPECT_LE(secondBytes, upkept + firstBytes / 20 + whole.size());
+    EXPECT_EQ(wine::ReadFile(cut), whole);
 }
 
 }  // namespace

@@ -99,7 +99,9 @@ TEST_F(HostFolderWineTest, ADataFolderWrittenWithSlashesIsMadeWithItsCache) {
     size_t cached = 0;
     const std::string cache = host.host() + "/newdir/deeper/Cache/tokyo";
     ASSERT_TRUE(fs::exists(cache)) << wine::ReadFile(host.logPath());
-    for (const auto& e : fs::directory_iterator(cache)) cached += e.is_regular_file();
+    for (const auto& e : fs::directory_iterator(cache)) {
+        cached += e.is_regular_file() && e.path().string().ends_with("tb.htm");
+    }
     EXPECT_EQ(cached, 261u);
     EXPECT_GT(wine::ReadFile(host.host() + "/tvdata0.csv").size(), 100000u);
 }

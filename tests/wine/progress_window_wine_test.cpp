@@ -219,7 +219,7 @@ TEST_P(EndRunTest, EndsTheRunAndDeletesThePagesItFetched) {
     }
     EXPECT_EQ(endOfRun(), 0);
 
-    EXPECT_EQ(cachedPages(), std::vector<std::string>{kept});
+    EXPECT_EQ(cachedPages(true), std::vector<std::string>{kept});
     EXPECT_GE(pageRequests(), 5);
     const std::string text = log();
     EXPECT_EQ(CountLines(text, "停止ボタン押下"), c.stopButton ? 1 : 0) << text;

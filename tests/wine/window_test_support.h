@@ -186,12 +186,15 @@ class WindowTest : public ::testing::Test {
     std::string detail() { return ControlTexts(kProgressTitle)[kestrel::ui::kIdDetailLabel]; }
     std::string log() const { return ReadFile(folder.logPath()); }
     std::string opened() const { return ReadFile(folder.host() + "/browser.log"); }
-    std::vector<std::string> cachedPages() const {
+    // The pages in Tokyo's cache folder, or with `everyFile` every file there (what a page's
+    // fetch notes beside it too).
+    std::vector<std::string> cachedPages(bool everyFile = false) const {
         std::vector<std::string> names;
         const std::string dir = folder.host() + "/Cache/tokyo";
         if (!std::filesystem::exists(dir)) return names;
         for (const auto& e : std::filesystem::directory_iterator(dir)) {
-            names.push_back(e.path().filename().string());
+            const std::string name = e.path().filename().string();
+            if (everyFile || name.ends_with("tb.htm")) names.push_back(name);
         }
         std::sort(names.begin(), names.end());
         return names;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/http_date.h"
 #include "base/sjis.h"
 #include "platform/http_response_reader.h"
 #include "platform/services.h"
@@ -30,8 +31,22 @@ struct HeadContext {
     bool ended = false;
     bool hasLength = false;
     uint64_t length = 0;
-    std::string broken;  // why the transfer was ended for a protocol error
+    std::string broken;        // why the transfer was ended for a protocol error
+    std::string lastModified;  // the value, as it came
 };
+
+// The value of a header line whose name is `name` (lower case, with its colon); false for
+// another line.
+bool FieldValue(std::string_view line, std::string_view name, std::string_view& value) {
+    if (line.size() < name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != name[i]) return false;
+    }
+    value = line.substr(name.size());
+    return true;
+}
 
 size_t ReadHeadLine(char* data, size_t size, size_t count, void* user) {
     auto* head = static_cast<HeadContext*>(user);
@@ -46,20 +61,17 @@ size_t ReadHeadLine(char* data, size_t size, size_t count, void* user) {
     }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.empty()) head->ended = true;
-    constexpr std::string_view kLength = "content-length:";
-    if (line.size() >= kLength.size()) {
-        std::string name(line.substr(0, kLength.size()));
-        for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (name == kLength) {
-            const std::string_view value = line.substr(kLength.size());
-            uint64_t length = 0;
-            if (!ReadContentLength(value, length) || (head->hasLength && length != head->length)) {
-                head->broken = "an invalid Content-Length: \"" + std::string(value) + "\"";
-                return 0;
-            }
-            head->hasLength = true;
-            head->length = length;
+    std::string_view value;
+    if (FieldValue(line, "content-length:", value)) {
+        uint64_t length = 0;
+        if (!ReadContentLength(value, length) || (head->hasLength && length != head->length)) {
+            head->broken = "an invalid Content-Length: \"" + std::string(value) + "\"";
+            return 0;
         }
+        head->hasLength = true;
+        head->length = length;
+    } else if (FieldValue(line, "last-modified:", value)) {
+        head->lastModified = std::string(value);
     }
     return n;
 }
@@ -130,8 +142,11 @@ class CurlHttpClient : public HttpClient {
         proxyPort_ = port;
     }
 
-    HttpResult get(const std::string& url, HttpTransfer& transfer) override {
-        HttpResult result = run(url, transfer);
+    using HttpClient::get;
+    HttpResult get(const HttpRequest& request, HttpTransfer& transfer) override {
+        HttpResult result = run(request, transfer);
+        if (fields_) curl_slist_free_all(fields_);
+        fields_ = nullptr;
         aborted_.store(false);
         return result;
     }
@@ -142,9 +157,20 @@ class CurlHttpClient : public HttpClient {
     }
 
   private:
-    void configure(const std::string& url, WriteContext& ctx, HeadContext& head) {
+    void configure(const HttpRequest& request, WriteContext& ctx, HeadContext& head) {
         curl_easy_reset(easy_);
-        curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
+        // libcurl sends no User-Agent unless told. The condition goes as a field of its own:
+        // CURLOPT_TIMECONDITION would also drop the body of a 200 whose date seems old.
+        if (!request.userAgent.empty()) {
+            curl_easy_setopt(easy_, CURLOPT_USERAGENT, request.userAgent.c_str());
+        }
+        if (request.ifModifiedSince >= 0) {
+            const std::string field =
+                "If-Modified-Since: " + FormatHttpDate(request.ifModifiedSince);
+            fields_ = curl_slist_append(nullptr, field.c_str());
+            if (fields_) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, fields_);
+        }
         // The listing site's pages only: no file:// or other scheme curl knows, not even by way
         // of a redirect.
         curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -169,7 +195,7 @@ class CurlHttpClient : public HttpClient {
         }
     }
 
-    HttpResult run(const std::string& url, HttpTransfer& transfer) {
+    HttpResult run(const HttpRequest& request, HttpTransfer& transfer) {
         HttpResult result;
         if (!multi_ || !easy_) {
             result.error = "curl could not be initialised";
@@ -179,7 +205,7 @@ class CurlHttpClient : public HttpClient {
         ctx.transfer = &transfer;
         HeadContext head;
         error_[0] = '\0';
-        configure(url, ctx, head);
+        configure(request, ctx, head);
         if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
             result.error = "curl_multi_add_handle failed";
             return result;
@@ -225,6 +251,7 @@ class CurlHttpClient : public HttpClient {
         if (done && !ctx.refused && !aborted_.load()) {
             if (code == CURLE_OK && head.ended) {
                 result.outcome = HttpOutcome::Completed;
+                result.lastModified = LastModifiedSeconds(head.lastModified);
             } else if (code == CURLE_OK) {
                 // libcurl takes a head the server closed halfway for a whole answer.
                 result.outcome = HttpOutcome::Failed;
@@ -271,6 +298,7 @@ class CurlHttpClient : public HttpClient {
 
     CURLM* multi_;
     CURL* easy_;
+    curl_slist* fields_ = nullptr;  // the request's own fields, while it runs
     std::atomic<bool> aborted_{false};
     std::string proxyHost_, proxyPort_;
     char error_[CURL_ERROR_SIZE] = {};

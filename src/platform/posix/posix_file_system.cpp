@@ -143,6 +143,12 @@ bool PosixFileSystem::replaceFile(const std::string& from, const std::string& to
     return ::rename(ToPosixPath(from).c_str(), ToPosixPath(to).c_str()) == 0;
 }
 
+bool PosixFileSystem::setModifiedTime(const std::string& path, int64_t unixSeconds) {
+    // The access time stays as it is.
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unixSeconds), 0}};
+    return ::utimensat(AT_FDCWD, ToPosixPath(path).c_str(), times, 0) == 0;
+}
+
 bool PosixFileSystem::createFolder(const std::string& path) {
     return ::mkdir(Strip(path).c_str(), 0755) == 0;
 }

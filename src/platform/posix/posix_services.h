@@ -24,6 +24,7 @@ class PosixFileSystem : public FileSystem {
     bool writeFile(const std::string& path, const std::string& data) override;
     bool writeFileDurable(const std::string& path, const std::string& data) override;
     bool appendFile(const std::string& path, const std::string& data) override;
+    bool setModifiedTime(const std::string& path, int64_t unixSeconds) override;
     std::unique_ptr<FileReader> openReader(const std::string& path) override;
     std::unique_ptr<FileWriter> createDurableWriter(const std::string& path) override;
     std::unique_ptr<FileWriter> createWriter(const std::string& path) override;

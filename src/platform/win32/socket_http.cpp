@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/http_date.h"
 #include "base/sjis.h"
 #include "platform/http_response_reader.h"
 #include "platform/services.h"
@@ -359,6 +360,7 @@ class Connection {
         switch (reader.state()) {
             case State::Done:
                 result_.outcome = HttpOutcome::Completed;
+                result_.lastModified = LastModifiedSeconds(reader.header("Last-Modified"));
                 return true;
             case State::Refused:
                 result_.outcome = HttpOutcome::Aborted;
@@ -403,7 +405,7 @@ class Connection {
 
 bool IsHttpAddress(const std::string& url) { return StartsWithNoCase(url, "http://"); }
 
-SocketGetResult SocketGet(const std::string& url, const std::string& proxyHost,
+SocketGetResult SocketGet(const HttpRequest& request, const std::string& proxyHost,
                           const std::string& proxyPort, HANDLE abort, HttpTransfer& transfer) {
     SocketGetResult out;
     HttpResult& result = out.result;
@@ -411,7 +413,14 @@ SocketGetResult SocketGet(const std::string& url, const std::string& proxyHost,
         result.error = "WSAStartup failed";
         return out;
     }
-    std::string current = url;
+    std::string current = request.url;
+    // The fields WinHTTP sends, the request's own, and no others; no connection is kept for
+    // another page.
+    std::string fields = "\r\nConnection: close\r\n";
+    if (!request.userAgent.empty()) fields += "User-Agent: " + request.userAgent + "\r\n";
+    if (request.ifModifiedSince >= 0) {
+        fields += "If-Modified-Since: " + FormatHttpDate(request.ifModifiedSince) + "\r\n";
+    }
     for (int redirects = 0;; ++redirects) {
         Address address;
         if (!SplitAddress(current, address)) {
@@ -438,9 +447,8 @@ SocketGetResult SocketGet(const std::string& url, const std::string& proxyHost,
         if (!opened) return out;
         const std::string target =
             proxied ? "http://" + HostField(address) + address.path : address.path;
-        // The fields WinHTTP sends, and no others; no connection is kept for another page.
-        if (!connection.send("GET " + target + " HTTP/1.1\r\nHost: " + HostField(address) +
-                             "\r\nConnection: close\r\n\r\n")) {
+        if (!connection.send("GET " + target + " HTTP/1.1\r\nHost: " + HostField(address) + fields +
+                             "\r\n")) {
             return out;
         }
         HttpResponseReader reader;

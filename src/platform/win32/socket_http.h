@@ -18,10 +18,11 @@ struct SocketGetResult {
     std::string redirect;
 };
 
-// One GET of an http: address, directly or through the proxy `proxyHost`:`proxyPort` (none when
-// the host is empty), following redirects to other http: addresses. `abort`, a manual-reset
-// event, ends it at once whenever it is set; so does the transfer's deadline.
-SocketGetResult SocketGet(const std::string& url, const std::string& proxyHost,
+// One GET of an http: address (with the request's fields), directly or through the proxy
+// `proxyHost`:`proxyPort` (none when the host is empty), following redirects to other http:
+// addresses. `abort`, a manual-reset event, ends it at once whenever it is set; so does the
+// transfer's deadline.
+SocketGetResult SocketGet(const HttpRequest& request, const std::string& proxyHost,
                           const std::string& proxyPort, HANDLE abort, HttpTransfer& transfer);
 
 // "http://..." in any case of the scheme.

@@ -148,6 +148,21 @@ bool Win32FileSystem::folderExists(const std::string& path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool Win32FileSystem::setModifiedTime(const std::string& path, int64_t unixSeconds) {
+    HANDLE file = CreateFileW(ToWide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    // FILETIME counts 100 ns from 1601-01-01 UTC.
+    const uint64_t ticks = (static_cast<uint64_t>(unixSeconds) + 11644473600ull) * 10000000ull;
+    FILETIME written;
+    written.dwLowDateTime = static_cast<DWORD>(ticks);
+    written.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    const bool ok = SetFileTime(file, nullptr, nullptr, &written) != 0;
+    CloseHandle(file);
+    return ok;
+}
+
 bool Win32FileSystem::removeFile(const std::string& path) {
     return DeleteFileW(ToWide(path).c_str()) != 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "base/http_date.h"
 #include "platform/http_response_reader.h"
 #include "platform/services.h"
 #include "platform/win32/socket_http.h"
@@ -99,12 +100,15 @@ bool ContentLength(HINTERNET request, uint64_t& length) {
     return true;
 }
 
-long long RetryAfter(HINTERNET request) {
+// A header's value in ASCII; what is not ASCII reads as '?' (no number or date then).
+std::string AsciiHeader(HINTERNET request, DWORD query) {
     std::string text;
-    for (wchar_t c : Header(request, WINHTTP_QUERY_RETRY_AFTER)) {
-        text += c < 0x80 ? static_cast<char>(c) : '?';  // no number then
-    }
-    return RetryAfterSeconds(text);
+    for (wchar_t c : Header(request, query)) text += c < 0x80 ? static_cast<char>(c) : '?';
+    return text;
+}
+
+long long RetryAfter(HINTERNET request) {
+    return RetryAfterSeconds(AsciiHeader(request, WINHTTP_QUERY_RETRY_AFTER));
 }
 
 bool IsChunked(HINTERNET request) {
@@ -287,6 +291,8 @@ class RequestRun {
                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
         result_.status = static_cast<int>(status);
         result_.retryAfterSeconds = RetryAfter(request_);
+        result_.lastModified =
+            LastModifiedSeconds(AsciiHeader(request_, WINHTTP_QUERY_LAST_MODIFIED));
         ex_->setStatus(result_.status);
         if (std::string broken = BrokenHead(request_); !broken.empty()) {
             result_.outcome = HttpOutcome::Failed;
@@ -359,13 +365,13 @@ class WinHttpTransfers {
         closeSession();
     }
 
-    HttpResult run(const std::string& url, HttpTransfer& transfer) {
+    HttpResult run(const HttpRequest& request, HttpTransfer& transfer) {
         HttpResult result;
         if (WaitForSingleObject(abort_, 0) == WAIT_OBJECT_0) {
             result.outcome = HttpOutcome::Aborted;
             return result;
         }
-        return start(url, transfer);
+        return start(request, transfer);
     }
 
   private:
@@ -463,11 +469,11 @@ class WinHttpTransfers {
         }
     }
 
-    HttpResult start(const std::string& url, HttpTransfer& transfer) {
+    HttpResult start(const HttpRequest& asked, HttpTransfer& transfer) {
         HttpResult result;
         if (!openSession(result)) return result;
 
-        std::wstring wide = ToWide(url);
+        std::wstring wide = ToWide(asked.url);
         URL_COMPONENTS parts = {};
         parts.dwStructSize = sizeof parts;
         parts.dwHostNameLength = static_cast<DWORD>(-1);
@@ -512,6 +518,21 @@ class WinHttpTransfers {
             const int ms = static_cast<int>(
                 std::clamp<uint64_t>(deadline > now ? deadline - now : 1, 1, 0x7FFFFFFF));
             WinHttpSetTimeouts(request, 0, ms, ms, ms);
+        }
+        // The session sends no User-Agent of its own; the request's fields go with every
+        // redirect too.
+        std::string fields;
+        if (!asked.userAgent.empty()) fields += "User-Agent: " + asked.userAgent + "\r\n";
+        if (asked.ifModifiedSince >= 0) {
+            fields += "If-Modified-Since: " + FormatHttpDate(asked.ifModifiedSince) + "\r\n";
+        }
+        if (!fields.empty() &&
+            !WinHttpAddRequestHeaders(request, ToWide(fields).c_str(), static_cast<DWORD>(-1),
+                                      WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
+            result.error = ErrorText("WinHttpAddRequestHeaders", GetLastError());
+            WinHttpCloseHandle(request);
+            WinHttpCloseHandle(connection);
+            return result;
         }
         // Windows refuses a larger head itself (its default, said here to be sure).
         DWORD mostHead = kMaxResponseHeadBytes;
@@ -563,8 +584,9 @@ class Win32HttpClient : public HttpClient {
         winhttp_.setProxy(host, port);
     }
 
-    HttpResult get(const std::string& url, HttpTransfer& transfer) override {
-        HttpResult result = route(url, transfer);
+    using HttpClient::get;
+    HttpResult get(const HttpRequest& request, HttpTransfer& transfer) override {
+        HttpResult result = route(request, transfer);
         ResetEvent(abort_);
         return result;
     }
@@ -572,15 +594,19 @@ class Win32HttpClient : public HttpClient {
     void abort() override { SetEvent(abort_); }
 
   private:
-    HttpResult route(const std::string& url, HttpTransfer& transfer) {
-        if (!socketForHttp_ || !IsHttpAddress(url)) return winhttp_.run(url, transfer);
+    HttpResult route(const HttpRequest& request, HttpTransfer& transfer) {
+        if (!socketForHttp_ || !IsHttpAddress(request.url)) return winhttp_.run(request, transfer);
         if (WaitForSingleObject(abort_, 0) == WAIT_OBJECT_0) {
             HttpResult aborted;
             aborted.outcome = HttpOutcome::Aborted;
             return aborted;
         }
-        SocketGetResult got = SocketGet(url, proxyHost_, proxyPort_, abort_, transfer);
-        if (!got.redirect.empty()) return winhttp_.run(got.redirect, transfer);
+        SocketGetResult got = SocketGet(request, proxyHost_, proxyPort_, abort_, transfer);
+        if (!got.redirect.empty()) {
+            HttpRequest onward = request;
+            onward.url = got.redirect;
+            return winhttp_.run(onward, transfer);
+        }
         return got.result;
     }
 
