@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -113,6 +114,8 @@ TEST_F(PoliteClientE2eTest, ASecondRunOverAnUnchangedSiteAsksOnlyWhetherPagesCha
     ASSERT_EQ(RunKestrel(), 0) << output;
     const std::vector<SiteRequest> second = NewRequests();
     EXPECT_EQ(Paths(second), Paths(first));
+    std::cout << "body bytes: first run " << Bytes(first) << ", second run " << Bytes(second)
+              << ", of the pages the upkeep removed " << upkept << "\n";
     EXPECT_LE(Bytes(second), upkept + Bytes(first) / 20);
     int notModified = 0;
     for (const SiteRequest& r : second) {
