@@ -365,11 +365,14 @@ TEST_F(DownloadWineTest, ALateRefusalOfAnAreaWalkedEarlierLeavesTheNextAreaWhole
         << log;
 }
 
-// A second run over a site that changed nothing asks for each cached page only whether it
-// changed, and moves the bytes of the pages the cache upkeep removed; a cached copy cut since is
-// asked again in full.
+// A second run asks for each cached page only whether it changed, and moves the bytes of the
+// pages the cache upkeep removed and of the page the site changed (whose programmes arrive); a
+// cached copy cut since is asked again in full; and the data set file is the one a second run
+// that asks for every page in full writes.
 TEST_F(DownloadWineTest, ASecondRunAsksForTheCachedPagesOnlyWhetherTheyChanged) {
-    ASSERT_TRUE(site.start(folder.host()));
+    const std::string rules = folder.host() + "/rules";
+    std::ofstream(rules) << "";
+    ASSERT_TRUE(site.start(folder.host(), rules));
     writeConfig(site.base);
     ASSERT_EQ(wine::RunWine({"kestrel.exe"}, folder.plugin()).exitCode, 0);
     const std::vector<kestrel::testing::SiteRequest> first =
@@ -385,6 +388,18 @@ TEST_F(DownloadWineTest, ASecondRunAsksForTheCachedPagesOnlyWhetherTheyChanged) 
             if (r.path.find("/" + Mmdd(WindowDay(day))) != std::string::npos) upkept += r.bytes;
         }
     }
+    const std::string snapshot = folder.host() + "-after-first";
+    std::filesystem::copy(folder.host(), snapshot, std::filesystem::copy_options::recursive);
+
+    // Day 3's 13 o'clock page gets a programme of a new title; day 4's 07 o'clock copy is cut.
+    std::string changed = wine::ReadFile(cached(WindowDay(3), "13"));
+    const size_t title = changed.find("'><b>", changed.size() / 2);
+    ASSERT_NE(title, std::string::npos);
+    changed.replace(title + 5, changed.find("</b></a>", title) - title - 5, "差し替えの特別番組");
+    std::ofstream(folder.host() + "/changed.htm", std::ios::binary) << changed;
+    std::ofstream(rules) << "tokyo/table/" << Mmdd(WindowDay(3)) << "13tb.htm file "
+                         << folder.host() << "/changed.htm\n";
+    const std::string cutPath = "/tokyo/table/" + Mmdd(WindowDay(4)) + "07tb.htm";
     const std::string cut = cached(WindowDay(4), "07");
     const std::string whole = wine::ReadFile(cut);
     std::filesystem::resize_file(cut, whole.size() / 2);
@@ -401,18 +416,34 @@ TEST_F(DownloadWineTest, ASecondRunAsksForTheCachedPagesOnlyWhetherTheyChanged) 
         EXPECT_EQ(r.agent, "Kestrel/" KESTREL_FILE_VERSION) << r.path;
         secondBytes += r.bytes;
         notModified += r.status == 304;
-        if (r.path == "/tokyo/table/" + Mmdd(WindowDay(4)) + "07tb.htm") {
-            cutStatuses.push_back(r.status);
-            continue;  // asked twice
-        }
-        secondPaths.insert(r.path);
+        if (r.path == cutPath) cutStatuses.push_back(r.status);
+        if (r.path != cutPath || r.status == 304) secondPaths.insert(r.path);
     }
-    secondPaths.insert("/tokyo/table/" + Mmdd(WindowDay(4)) + "07tb.htm");
     EXPECT_EQ(secondPaths, firstPaths);
     EXPECT_EQ(cutStatuses, (std::vector<int>{304, 200}));
-    EXPECT_EQ(notModified, 22 * 9);
-    EXPECT_LE(secondBytes, upkept + firstBytes / 20 + whole.size());
+    EXPECT_EQ(notModified, 22 * 9 - 1);  // the changed page came whole
+    EXPECT_LE(secondBytes, upkept + firstBytes / 20 + whole.size() + changed.size());
     EXPECT_EQ(wine::ReadFile(cut), whole);
+    const std::string conditional = wine::ReadFile(folder.host() + "/tvdata0.csv");
+    EXPECT_NE(conditional.find("差し替えの特別番組"), std::string::npos);
+
+    // The same second run asking for every page in full leaves the same data set file.
+    std::filesystem::remove_all(folder.host() + "/Cache");
+    std::filesystem::copy(snapshot + "/Cache", folder.host() + "/Cache",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(snapshot + "/tvdata0.csv", folder.host() + "/tvdata0.csv",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(cut, whole.size() / 2);
+    kestrel = "ConditionalGet=False\r\n";
+    writeConfig(site.base);
+    ASSERT_EQ(wine::RunWine({"kestrel.exe"}, folder.plugin()).exitCode, 0);
+    const size_t before = all.size();
+    const std::vector<kestrel::testing::SiteRequest> after =
+        kestrel::testing::ParseSiteLog(site.requests());
+    ASSERT_EQ(after.size(), before + 261);
+    for (size_t i = before; i < after.size(); ++i) EXPECT_EQ(after[i].since, "-");
+    EXPECT_TRUE(wine::ReadFile(folder.host() + "/tvdata0.csv") == conditional);
+    std::filesystem::remove_all(snapshot);
 }
 
 }  // namespace
