@@ -5,8 +5,8 @@
 #include <thread>  // std::chrono without <chrono>
 
 #include "base/datetime.h"
-#include "build/merge_record.h"
-#include "build/stale_records.h"
+#include "merge/merge_record.h"
+#include "merge/stale_records.h"
 #include "platform/services.h"
 #include "platform/temp_folder.h"
 #include "run/covered_spans.h"

@@ -12,10 +12,10 @@
 
 #include "app/form_dll.h"
 #include "base/area_table.h"
-#include "build/build_data_sets.h"
-#include "build/merge_record.h"
 #include "download/download_listings.h"
 #include "download/fetch_plan.h"
+#include "merge/build_data_sets.h"
+#include "merge/merge_record.h"
 #include "parse/parse_listings.h"
 #include "platform/posix/posix_path.h"
 #include "platform/services.h"

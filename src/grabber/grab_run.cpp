@@ -12,7 +12,7 @@
 #include "base/cp932.h"
 #include "base/diagnostic_log.h"
 #include "base/sjis.h"
-#include "build/xmltv_document.h"
+#include "merge/xmltv_document.h"
 #include "download/download_listings.h"
 #include "download/download_workers.h"
 #include "download/purge_cache.h"

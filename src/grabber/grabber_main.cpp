@@ -14,7 +14,7 @@
 #include "base/cp932.h"
 #include "base/error.h"
 #include "base/gzip.h"
-#include "build/xmltv_document.h"
+#include "merge/xmltv_document.h"
 #include "grabber/grab_days.h"
 #include "grabber/grab_run.h"
 #include "grabber/grabber_config.h"

@@ -18,10 +18,10 @@
 #include "base/cp932.h"
 #include "base/csv_line.h"
 #include "base/datetime.h"
-#include "build/xmltv_document.h"
-#include "build/xmltv_markers.h"
 #include "child_processes.h"
 #include "download/fetch_plan.h"
+#include "merge/xmltv_document.h"
+#include "merge/xmltv_markers.h"
 #include "xmltv_tools.h"
 
 namespace kestrel::testing {

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "base/page_markers.h"
-#include "build/xmltv_document.h"
-#include "build/xmltv_markers.h"
 #include "child_processes.h"
+#include "merge/xmltv_document.h"
+#include "merge/xmltv_markers.h"
 #include "support/native_host.h"
 #include "table/programme_table.h"
 #include "table/table_settings.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "build/xmltv_document.h"
+#include "merge/xmltv_document.h"
 #include "run/host_config.h"
 #include "support/fakes.h"
 

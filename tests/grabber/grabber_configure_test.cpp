@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "build/xmltv_document.h"
+#include "merge/xmltv_document.h"
 
 namespace kestrel {
 namespace {

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <map>
 
-#include "build/xmltv_document.h"
-#include "build/xmltv_markers.h"
 #include "e2e/child_processes.h"
 #include "e2e/xmltv_tools.h"
+#include "merge/xmltv_document.h"
+#include "merge/xmltv_markers.h"
 #include "table/programme_table.h"
 #include "table/table_settings.h"
 #include "wine_session.h"

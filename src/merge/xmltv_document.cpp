@@ -1,4 +1,4 @@
-#include "build/xmltv_document.h"
+#include "merge/xmltv_document.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include "base/cp932.h"
 #include "base/sjis.h"
 #include "base/text_normalise.h"
-#include "build/xmltv_markers.h"
+#include "merge/xmltv_markers.h"
 #include "version.h"
 
 namespace kestrel {

@@ -1,8 +1,8 @@
-#include "build/data_set_xmltv.h"
+#include "merge/data_set_xmltv.h"
 
 #include <algorithm>
 
-#include "build/xmltv_document.h"
+#include "merge/xmltv_document.h"
 #include "table/programme_table.h"
 
 namespace kestrel {

@@ -1,5 +1,5 @@
 // The XMLTV writer on a small fixture, byte for byte, and its rules one by one.
-#include "build/xmltv_document.h"
+#include "merge/xmltv_document.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ TDateTime At(int dayOffset, int hour, int minute) {
 }
 
 std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(KESTREL_TEST_DATA) + "/build/fixtures/" + name, std::ios::binary);
+    std::ifstream in(std::string(KESTREL_TEST_DATA) + "/merge/fixtures/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -1,4 +1,4 @@
-#include "build/xmltv_markers.h"
+#include "merge/xmltv_markers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Records the site no longer lists, judged after a merge: the rule in cases, and the rule against
 // a plain restatement of it over random data set files, spans and area records.
-#include "build/stale_records.h"
+#include "merge/stale_records.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 
 #include "base/page_markers.h"
-#include "build/merge_record.h"
+#include "merge/merge_record.h"
 #include "run/covered_spans.h"
 #include "table/programme_table.h"
 #include "table/table_settings.h"

@@ -1,6 +1,6 @@
 // The build stage on real files: area files in a temporary folder merged into data set files
 // beside the host.
-#include "build/build_data_sets.h"
+#include "merge/build_data_sets.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 #include "app/form_dll.h"
 #include "base/gzip.h"
-#include "build/merge_record.h"
-#include "build/xmltv_document.h"
 #include "download/stage_fixture.h"
+#include "merge/merge_record.h"
+#include "merge/xmltv_document.h"
 #include "platform/posix/posix_path.h"
 #include "run/host_files.h"
 #include "support/fakes.h"

@@ -1,4 +1,4 @@
-#include "build/merge_record.h"
+#include "merge/merge_record.h"
 
 #include "base/error.h"
 #include "base/sjis.h"

@@ -1,16 +1,16 @@
 // The build stage: every data set file is loaded, every covered area file merged into it by
 // channel and exact start, the records this run's pages no longer list taken out, and the file
 // written back.
-#include "build/build_data_sets.h"
+#include "merge/build_data_sets.h"
 
 #include "base/area_table.h"
 #include "base/error.h"
 #include "base/sjis.h"
-#include "build/data_set_xmltv.h"
-#include "build/merge_record.h"
-#include "build/stale_records.h"
-#include "build/xmltv_document.h"
-#include "build/xmltv_export.h"
+#include "merge/data_set_xmltv.h"
+#include "merge/merge_record.h"
+#include "merge/stale_records.h"
+#include "merge/xmltv_document.h"
+#include "merge/xmltv_export.h"
 #include "platform/services.h"
 #include "platform/temp_folder.h"
 #include "run/host_config.h"

@@ -1,10 +1,10 @@
-#include "build/stale_records.h"
+#include "merge/stale_records.h"
 
 #include <algorithm>
 
 #include "base/diagnostic_log.h"
 #include "base/page_markers.h"
-#include "build/merge_record.h"
+#include "merge/merge_record.h"
 #include "run/covered_spans.h"
 #include "table/programme_table.h"
 

@@ -1,9 +1,9 @@
-#include "build/xmltv_export.h"
+#include "merge/xmltv_export.h"
 
 #include "base/diagnostic_log.h"
 #include "base/error.h"
 #include "base/gzip.h"
-#include "build/xmltv_document.h"
+#include "merge/xmltv_document.h"
 #include "platform/services.h"
 #include "run/host_files.h"
 #include "run/run_context.h"
