@@ -2,10 +2,13 @@
 // writers that quote or escape a text.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <array>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+// Both builds have SSE2 (kestrel.exe is built for it): one implementation of the loops.
+#if !defined(__SSE2__)
+#error "Kestrel is built with SSE2"
 #endif
 
 namespace kestrel {
@@ -28,8 +31,7 @@ inline const char* SkipPlain(const ByteClasses& classes, const char* p, const ch
     return p;
 }
 
-// The bytes a loop stops at: found sixteen at a time where SSE2 is at hand (the native build),
-// then byte by byte through a table.
+// The bytes a loop stops at: found sixteen at a time, then byte by byte through a table.
 template <unsigned char... Bytes>
 struct StopBytes {
     static constexpr ByteClasses kTable = [] {
@@ -39,7 +41,6 @@ struct StopBytes {
     }();
     // The first of the bytes from p on, or end.
     static const char* Find(const char* p, const char* end) {
-#if defined(__SSE2__)
         while (end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const int hits = _mm_movemask_epi8(
@@ -47,7 +48,6 @@ struct StopBytes {
             if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
             p += 16;
         }
-#endif
         return SkipPlain(kTable, p, end);
     }
 };
