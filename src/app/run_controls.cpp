@@ -2,7 +2,6 @@
 // workers to end; the stages test the flags at their loop heads and in their waits.
 #include "app/form_dll.h"
 #include "base/sjis_search.h"
-#include "download/download_workers.h"
 #include "platform/services.h"
 
 namespace kestrel {

@@ -109,7 +109,8 @@ class DownloadRun {
 
     // A page a busy worker holds counts as asked: a second worker would write the same file.
     bool InFlight(const std::string& path) const {
-        return std::any_of(state_.Workers.begin(), state_.Workers.end(), [&](const auto& worker) {
+        const DownloadWorkers& workers = WorkersOf(state_);
+        return std::any_of(workers.begin(), workers.end(), [&](const auto& worker) {
             return worker && !worker->Idle && SameTextAscii(worker->PageFile, path);
         });
     }
@@ -118,7 +119,7 @@ class DownloadRun {
         bool handedOver = false;
         while (!handedOver && !Interrupted()) {
             for (int i = 0; i < kWorkerCount; ++i) {
-                THTTPGet& worker = *state_.Workers[i];
+                THTTPGet& worker = *WorkersOf(state_)[i];
                 if (!worker.Idle) continue;
                 state_.WorkerDates[i] = d;
                 state_.WorkerAreas[i] = a;

@@ -1,7 +1,9 @@
 // The download stage's six workers: made parked at its start, told to terminate at its end.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "run/run_state.h"
@@ -18,13 +20,28 @@ struct WorkerSettings {
     bool conditionalGet = false;  // cached pages asked for only if they changed
 };
 
-// Replaces State().Workers with six parked, idle workers that report to PageDone.
+class THTTPGet;
+
+// The stage's six workers, indexed as WorkerDates and WorkerAreas are.
+class DownloadWorkers : public WorkerControl {
+  public:
+    void terminateBusy() override;
+    std::shared_ptr<THTTPGet>& operator[](int i) { return all_[static_cast<size_t>(i)]; }
+    auto begin() const { return all_.begin(); }
+    auto end() const { return all_.end(); }
+
+  private:
+    std::array<std::shared_ptr<THTTPGet>, kWorkerCount> all_;
+};
+
+// The run's workers as the stage made them; an empty set (made here) before CreateWorkers.
+DownloadWorkers& WorkersOf(RunState& state);
+
+// Replaces the run's workers with six parked, idle ones that report to PageDone.
 void CreateWorkers(RunContext& run, const WorkerSettings& settings);
-bool AllWorkersIdle(const RunState& state);
-// Stop and closing the window: the busy ones end their transfers and report them.
-void TerminateBusyWorkers(RunState& state);
+bool AllWorkersIdle(RunState& state);
 // Tells every worker to terminate, takes the reports of the busy ones (pumping messages until they
-// are idle) and lets the threads end. The objects stay in State().Workers.
+// are idle) and lets the threads end. The objects stay in the run's workers.
 void TerminateWorkers(RunContext& run);
 
 }  // namespace kestrel

@@ -2,6 +2,7 @@
 
 #include "base/sjis.h"
 #include "download/download_texts.h"
+#include "download/download_workers.h"
 #include "download/fetch_plan.h"
 #include "download/http_get.h"
 #include "download/page_validators.h"
@@ -33,7 +34,7 @@ void CountRefusal(RunContext& run, int status) {
 
 void PageDone(RunContext& run, int workerIndex) {
     RunState& state = run.State();
-    THTTPGet& worker = *state.Workers[workerIndex];
+    THTTPGet& worker = *WorkersOf(state)[workerIndex];
     const TDateTime day = state.WorkerDates[workerIndex];
     // The end of the page's own area: the area being walked now may be another one.
     TDateTime& windowEnd = state.WindowEnds[state.WorkerAreas[workerIndex]];

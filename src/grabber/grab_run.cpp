@@ -14,7 +14,6 @@
 #include "base/sjis.h"
 #include "merge/xmltv_document.h"
 #include "download/download_listings.h"
-#include "download/download_workers.h"
 #include "download/purge_cache.h"
 #include "grabber/grabber_error.h"
 #include "parse/parse_listings.h"

@@ -4,6 +4,10 @@
 
 namespace kestrel {
 
+void TerminateBusyWorkers(RunState& state) {
+    if (state.Workers) state.Workers->terminateBusy();
+}
+
 TDateTime RunWindowStart(const RunState& state) {
     if (state.WindowStart != 0) return state.WindowStart;
     const TDateTime today = DateOf(platform::Clk().now());

@@ -11,12 +11,11 @@
 #include "run/held_pages.h"
 #include "run/host_config.h"
 #include "run/page_list.h"
+#include "run/worker_control.h"
 
 namespace kestrel {
 
 constexpr int kWorkerCount = 6;
-
-class THTTPGet;  // download/http_get.h
 
 struct RunState {
     bool Activated = false;
@@ -29,7 +28,7 @@ struct RunState {
     int DataSetCount = 0;
     std::string ProxyHost;
     std::string ProxyPort;
-    std::array<std::shared_ptr<THTTPGet>, kWorkerCount> Workers;  // made by the download stage
+    std::shared_ptr<WorkerControl> Workers;  // made by the download stage; none before
     // The broadcast date and the area index of each worker's page.
     std::array<TDateTime, kWorkerCount> WorkerDates{};
     std::array<int, kWorkerCount> WorkerAreas{};
@@ -48,6 +47,9 @@ struct RunState {
     // the channel's name as a programme file stores it.
     std::array<std::unordered_map<std::string, std::string>, kAreaCount> ChannelNumbers;
 };
+
+// Stop: the download stage's busy workers, if it made any, end their transfers and report them.
+void TerminateBusyWorkers(RunState& state);
 
 // The run's window start: the download stage's, or, in a run without one, the last Saturday
 // before today.

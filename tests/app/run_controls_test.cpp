@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/form_dll.h"
+#include "download/download_workers.h"
 #include "download/http_get.h"
 #include "support/fakes.h"
 #include "support/recording_view.h"
@@ -65,13 +66,13 @@ class RunControlsTest : public ::testing::Test {
     // Six parked workers; those named are busy.
     void makeWorkers(const std::vector<int>& busy) {
         for (int i = 0; i < kWorkerCount; ++i)
-            form.State().Workers[i] = std::make_shared<THTTPGet>(i);
-        for (int i : busy) form.State().Workers[i]->Idle = false;
+            WorkersOf(form.State())[i] = std::make_shared<THTTPGet>(i);
+        for (int i : busy) WorkersOf(form.State())[i]->Idle = false;
     }
     std::vector<int> terminated() {
         std::vector<int> out;
         for (int i = 0; i < kWorkerCount; ++i) {
-            if (form.State().Workers[i]->Terminated()) out.push_back(i);
+            if (WorkersOf(form.State())[i]->Terminated()) out.push_back(i);
         }
         return out;
     }
@@ -111,7 +112,7 @@ TEST_F(RunControlsTest, StopAndCloseBeforeTheWorkersExistTouchNoWorker) {
     form.FormClose();
     form.PressRunButton(RunButton::Stop);
     EXPECT_TRUE(form.State().StopFlag);
-    for (const auto& w : form.State().Workers) EXPECT_EQ(w, nullptr);
+    EXPECT_EQ(form.State().Workers, nullptr);
 }
 
 TEST_F(RunControlsTest, SkipMarksTheStatusOnceAndLogsEveryPress) {

@@ -56,7 +56,7 @@ class DownloadListingsTest : public StageFixture {
     }
     int workerOf(const FakeRequest& r) {
         for (int i = 0; i < kWorkerCount; ++i) {
-            if (form.State().Workers[i]->ThreadId() == r.thread) return i;
+            if (WorkersOf(form.State())[i]->ThreadId() == r.thread) return i;
         }
         return -1;
     }
@@ -117,7 +117,7 @@ TEST_F(DownloadListingsTest, FetchesEveryPageOfACoveredAreaInDayAndSlotOrder) {
     EXPECT_EQ(view.details.back(), "東京  01月29日(土)をダウンロード中...");
     EXPECT_EQ(form.State().WindowStart, kWindowStart);
     EXPECT_EQ(form.State().WindowEnds[kTokyo], kWindowStart + 28);
-    for (const auto& w : form.State().Workers) EXPECT_TRUE(w->Terminated());
+    for (const auto& w : WorkersOf(form.State())) EXPECT_TRUE(w->Terminated());
 }
 
 struct HandOverCase {
@@ -459,7 +459,7 @@ TEST_F(DownloadListingsTest, NoDataSetStillLogsBothLinesAndRunsNoWorker) {
     EXPECT_TRUE(view.positions.empty());
     EXPECT_EQ(logLines(), (std::vector<std::string>{
                               kStartLine, "ケストレル 1月1日(土)～1月29日(土)ダウンロード終了"}));
-    for (const auto& w : form.State().Workers) {
+    for (const auto& w : WorkersOf(form.State())) {
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->Terminated());
     }
@@ -576,13 +576,13 @@ TEST_F(DownloadListingsTest, AnErrorLeavingTheStageTerminatesTheWorkersFirst) {
     other.State().DataSetCount = 1;
     time.setBusyCount([&] {
         int n = 0;
-        for (const auto& w : other.State().Workers) n += w && !w->Idle;
+        for (const auto& w : WorkersOf(other.State())) n += w && !w->Idle;
         return n;
     });
     http.script(Url("tokyo", 0, 8), FakePage::StallAfter(400));
 
     EXPECT_THROW(DownloadListings(other.Run()), KestrelError);
-    for (const auto& w : other.State().Workers) EXPECT_TRUE(w->Terminated());
+    for (const auto& w : WorkersOf(other.State())) EXPECT_TRUE(w->Terminated());
     const auto requests = http.requests();
     ASSERT_EQ(requests.size(), 9u);
     EXPECT_EQ(requests.back().outcome, HttpOutcome::Aborted);

@@ -371,7 +371,7 @@ TEST_P(EndDuringWaitTest, EndsTheWaitAtOnceAndThePageFails) {
     EXPECT_FALSE(cached(0, 0));
     EXPECT_FALSE(form.State().FetchedPages.contains(cachePathOf(0, 0)));
     EXPECT_EQ(failureLines(), 1);
-    for (const auto& w : form.State().Workers) EXPECT_TRUE(w->Idle);
+    for (const auto& w : WorkersOf(form.State())) EXPECT_TRUE(w->Idle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, EndDuringWaitTest,

@@ -17,6 +17,7 @@
 
 #include "app/form_dll.h"
 #include "base/sjis.h"
+#include "download/download_workers.h"
 #include "download/http_get.h"
 #include "fake_http.h"
 #include "platform/posix/posix_services.h"
@@ -115,7 +116,7 @@ class StageFixture : public ::testing::Test {
         form.LogFile1().SetLogFileName(log);
         time.setBusyCount([this] {
             int n = 0;
-            for (const auto& w : form.State().Workers) n += w && !w->Idle;
+            for (const auto& w : WorkersOf(form.State())) n += w && !w->Idle;
             return n;
         });
     }

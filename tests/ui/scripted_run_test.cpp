@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/form_dll.h"
+#include "download/download_workers.h"
 #include "download/stage_fixture.h"
 #include "support/fakes.h"
 #include "ui/console/console_view.h"
@@ -78,7 +79,7 @@ class ScriptedRunTest : public ::testing::Test {
         config.set("Kestrel", "HandOverWaitMs", "1000");
         time.setBusyCount([this] {
             int n = 0;
-            for (const auto& w : form.State().Workers) n += w && !w->Idle;
+            for (const auto& w : WorkersOf(form.State())) n += w && !w->Idle;
             return n;
         });
     }
