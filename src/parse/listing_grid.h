@@ -66,19 +66,23 @@ class ListingGrid {
     int usedRows_ = 0;         // positions written lie within these rows and columns
     int usedColumns_ = 0;
 
-    bool InTable = false;
-    bool InRow = false;
-    bool InCell = false;
-    bool InBold = false;
-    long long Row = 0;
-    long long Column = 0;  // may leave the grid on either side; kept within kColumnLimit
-    int RowSpan = 1;
+    // The reading state, under the names the inherited design gives it (hence no trailing '_');
+    // the grid's own bookkeeping above and below has one.
+    bool InTable = false;  // after a <table>, before its </table>: rows count only there
+    bool InRow = false;    // inside a <tr>: cells count only there
+    bool InCell = false;   // inside a <td> or <th>: texts go to the cell being read
+    bool InBold = false;   // inside a cell's <b>: texts go to BoldText, not PlainText
+    long long Row = 0;     // the row of the cell being read, from 0
+    // The column of the cell being read; it may leave the grid on either side, and is kept
+    // within kColumnLimit.
+    long long Column = 0;
+    int RowSpan = 1;  // the cell's ROWSPAN and COLSPAN, at least 1
     int ColSpan = 1;
-    std::string BoldText;
+    std::string BoldText;     // the cell's bold texts (start time and title), markers among them
     size_t boldScanned_ = 0;  // BoldText is searched for markers from here (a character start)
-    std::array<bool, kMarkerCount> markerSeen_ = {};
-    std::string PlainText;
-    std::string Link;
+    std::array<bool, kMarkerCount> markerSeen_ = {};  // the image markers the cell showed
+    std::string PlainText;                            // the cell's other texts (the memo)
+    std::string Link;  // the cell's last link, the programme's address
 };
 
 namespace grid_detail {
