@@ -1,6 +1,6 @@
 #include "ui/console/console_view.h"
 
-#include <iconv.h>
+#include "base/cp932.h"
 
 namespace kestrel {
 
@@ -27,27 +27,7 @@ const char* CaptionOf(RunButton button) {
 
 }  // namespace
 
-std::string SjisToUtf8(const std::string& sjis) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return sjis;
-    std::string out(sjis.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(sjis.data());
-    size_t inLeft = sjis.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) {
-            if (outLeft == 0) break;
-            *o++ = '?';  // a byte that is no character
-            --outLeft;
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+std::string SjisToUtf8(const std::string& sjis) { return Cp932ToUtf8(sjis); }
 
 void ConsoleView::print(const char* label, const std::string& sjis) {
     std::fprintf(out_, "%s: %s\n", label, SjisToUtf8(sjis).c_str());

@@ -40,7 +40,8 @@ class ConsoleView : public ProgressView {
                                        {RunButton::Home, true},  {RunButton::About, true}};
 };
 
-// Shift_JIS to UTF-8 for the terminal.
+// Shift_JIS to UTF-8 for the terminal, by Windows' own table (base/cp932.h): the characters
+// kestrel.exe's window shows, ・ for a pair the table lacks.
 std::string SjisToUtf8(const std::string& sjis);
 
 }  // namespace kestrel
