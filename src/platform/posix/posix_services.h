@@ -42,7 +42,6 @@ class PosixLocale : public Locale {
     std::string shortDayName(int dayOfWeek) override;
     TimeFormat timeFormat() override { return format_; }
     std::string formatLongTime(int hour, int minute, int second) override;
-    void setTimeFormat(const TimeFormat& format) { format_ = format; }
 
   private:
     TimeFormat format_;
@@ -70,17 +69,12 @@ class PosixDispatcher : public Dispatcher {
 
 class PosixRegistry : public Registry {
   public:
-    bool keyExists(const std::string&) override { return false; }
-    std::optional<std::string> readString(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    std::optional<long long> readInteger(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    bool writeString(const std::string&, const std::string&, const std::string&) override {
-        return false;
-    }
-    bool writeInteger(const std::string&, const std::string&, long long) override { return false; }
+    bool keyExists(const std::string& key) override;
+    std::optional<std::string> readString(const std::string& key, const std::string& name) override;
+    std::optional<long long> readInteger(const std::string& key, const std::string& name) override;
+    bool writeString(const std::string& key, const std::string& name,
+                     const std::string& value) override;
+    bool writeInteger(const std::string& key, const std::string& name, long long value) override;
 };
 
 class PosixProcess : public Process {
@@ -89,7 +83,6 @@ class PosixProcess : public Process {
     std::string systemTempPath() override;
 };
 
-PosixLocale& NativeLocale();
 PosixDispatcher& NativeDispatcher();
 
 }  // namespace kestrel::platform

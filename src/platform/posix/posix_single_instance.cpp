@@ -1,14 +1,11 @@
-// Single-instance guard, version information and the shell's "open" for the native build.
+// A lock file in the temporary folder stands in for the named mutex.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/posix/posix_path.h"
 #include "platform/services.h"
-#include "platform/shell.h"
 #include "platform/single_instance.h"
-#include "platform/version_info.h"
-#include "version.h"
 
 namespace kestrel::platform {
 
@@ -17,7 +14,6 @@ int g_instanceLock = -1;
 std::string g_instanceFailure;
 }  // namespace
 
-// A lock file in the temporary folder stands in for the named mutex.
 bool CheckSingleInstance(const std::string& name) {
     std::string path = ToPosixPath(Proc().systemTempPath()) + name + ".lock";
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -43,15 +39,5 @@ void ReleaseSingleInstance() {
         g_instanceLock = -1;
     }
 }
-
-// The native program has no version resource; it carries the same texts.
-bool ReadVersionInfo(const std::string&, TVersion& version) {
-    version.FileVersion = KESTREL_FILE_VERSION;
-    version.LegalCopyright = KESTREL_LEGAL_COPYRIGHT;
-    version.ProductName = KESTREL_PRODUCT_NAME;
-    return true;
-}
-
-void OpenDocument(const std::string&) {}
 
 }  // namespace kestrel::platform
