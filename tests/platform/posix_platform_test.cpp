@@ -12,6 +12,7 @@
 #include "platform/posix/posix_path.h"
 #include "platform/posix/posix_services.h"
 #include "platform/single_instance.h"
+#include "support/fakes.h"
 
 namespace kestrel::platform {
 namespace {
@@ -141,9 +142,29 @@ TEST(PosixDispatcher, InvokeAndWaitRunsOnTheWaitingThreadAndWakesIt) {
     EXPECT_LT(clock.tickMs() - start, 4000u);  // woken by the call, not by the deadline
 }
 
-TEST(PosixSingleInstance, SecondHolderOfTheNameIsRefused) {
+// The lock files go to a temporary folder of the test's own, removed with what is in it.
+class PosixSingleInstance : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("kestrel-instance-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        process.temp = FromPosixPath(dir.string()) + "\\";
+    }
+    void TearDown() override {
+        ReleaseSingleInstance();
+        std::filesystem::remove_all(dir);
+    }
+
+    std::filesystem::path dir;
+    testing::FixedProcess process;
+    ScopedServices scope{{.process = &process}};
+};
+
+TEST_F(PosixSingleInstance, SecondHolderOfTheNameIsRefused) {
     const std::string name = "kestrel-test-" + std::to_string(::getpid());
     ASSERT_TRUE(CheckSingleInstance(name));
+    EXPECT_TRUE(std::filesystem::exists(dir / (name + ".lock")));
     // A child process stands in for a second instance.
     pid_t child = fork();
     if (child == 0) _exit(CheckSingleInstance(name) ? 1 : 0);
