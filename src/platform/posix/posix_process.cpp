@@ -22,4 +22,6 @@ std::string PosixProcess::systemTempPath() {
     return FromPosixPath(dir);
 }
 
+bool PosixProcess::standardErrorIsTerminal() { return ::isatty(2) == 1; }
+
 }  // namespace kestrel::platform

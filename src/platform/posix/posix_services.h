@@ -19,6 +19,7 @@ class PosixFileSystem : public FileSystem {
     bool removeFile(const std::string& path) override;
     bool replaceFile(const std::string& from, const std::string& to) override;
     bool createFolder(const std::string& path) override;
+    bool removeFolder(const std::string& path) override;
     bool listFolder(const std::string& folder, std::vector<DirEntry>& entries) override;
     bool readFile(const std::string& path, std::string& data) override;
     bool writeFile(const std::string& path, const std::string& data) override;
@@ -28,6 +29,7 @@ class PosixFileSystem : public FileSystem {
     std::unique_ptr<FileReader> openReader(const std::string& path) override;
     std::unique_ptr<FileWriter> createDurableWriter(const std::string& path) override;
     std::unique_ptr<FileWriter> createWriter(const std::string& path) override;
+    std::string failureText() override;
 };
 
 class PosixClock : public Clock {
@@ -81,6 +83,7 @@ class PosixProcess : public Process {
   public:
     std::string programFileName() override;
     std::string systemTempPath() override;
+    bool standardErrorIsTerminal() override;
 };
 
 PosixDispatcher& NativeDispatcher();
