@@ -1,24 +1,20 @@
 #include "grabber/grab_run.h"
 
-#include <pthread.h>
-#include <signal.h>
-
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <unordered_set>
 
 #include "base/area_table.h"
 #include "base/cp932.h"
 #include "base/diagnostic_log.h"
 #include "base/sjis.h"
-#include "merge/xmltv_document.h"
 #include "download/download_listings.h"
 #include "download/purge_cache.h"
 #include "grabber/grabber_error.h"
+#include "merge/xmltv_document.h"
 #include "parse/parse_listings.h"
 #include "platform/posix/posix_path.h"
 #include "platform/posix/posix_services.h"
+#include "platform/signals.h"
 #include "run/host_config.h"
 #include "run/run_context.h"
 #include "table/programme_table.h"
@@ -64,6 +60,7 @@ class GrabberProcess : public platform::Process {
     explicit GrabberProcess(std::string workDir) : workDir_(std::move(workDir)) {}
     std::string programFileName() override { return real_.programFileName(); }
     std::string systemTempPath() override { return workDir_; }
+    bool standardErrorIsTerminal() override { return real_.standardErrorIsTerminal(); }
 
   private:
     platform::PosixProcess real_;
@@ -87,42 +84,6 @@ class ReportingDispatcher : public platform::Dispatcher {
   private:
     platform::Dispatcher& real_;
     std::function<void()> reported_;
-};
-
-// Ctrl-C, kill and a closed terminal stop the grab as the window's Stop button stops a run: the
-// stages end at once and the busy transfers are cut. The signals are taken by a thread of their
-// own, blocked everywhere else (the workers, made later, inherit the mask).
-class StopOnSignals {
-  public:
-    explicit StopOnSignals(RunState& state) {
-        sigemptyset(&signals_);
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals_, s);
-        pthread_sigmask(SIG_BLOCK, &signals_, &old_);
-        thread_ = std::thread([this, &state] {
-            for (;;) {
-                int signal = 0;
-                if (sigwait(&signals_, &signal) != 0 || done_) return;
-                platform::NativeDispatcher().post([&state] {
-                    state.StopFlag = true;
-                    TerminateBusyWorkers(state);
-                });
-            }
-        });
-    }
-    ~StopOnSignals() {
-        done_ = true;
-        pthread_kill(thread_.native_handle(), SIGTERM);
-        thread_.join();
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-        platform::NativeDispatcher().pump();  // a Stop still queued, while the state lives
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
-
-  private:
-    sigset_t signals_, old_;
-    std::atomic<bool> done_{false};
-    std::thread thread_;
 };
 
 std::string WithSlash(const std::string& folder) {
@@ -177,7 +138,12 @@ GrabResult RunGrab(const GrabberConfig& config, const GrabDays& days, bool chann
     run.LogFile1().SetLogFileName(logFile);
     run.LogFile1().SetActive(true);
 
-    StopOnSignals signals(state);
+    // Ctrl-C, kill and a closed terminal stop the grab as the window's Stop button stops a run:
+    // the stages end at once and the busy transfers are cut.
+    platform::StopSignals signals([&state] {
+        state.StopFlag = true;
+        TerminateBusyWorkers(state);
+    });
     progress.setPhase(GrabberProgress::Phase::Other);
     PurgeCache(run);
     state.FetchedPages = std::vector<std::string>(passedOver);

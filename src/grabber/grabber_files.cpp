@@ -1,14 +1,12 @@
 #include "grabber/grabber_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <random>
+#include <system_error>
 
 #include "grabber/grabber_error.h"
+#include "platform/posix/posix_path.h"
+#include "platform/services.h"
 
 namespace kestrel {
 
@@ -27,86 +25,60 @@ fs::path LinkTarget(fs::path path) {
     return path;
 }
 
-// A file of its own beside the target: the rename stays within one file system.
-int CreateBeside(const fs::path& target, std::string& temp) {
+// A name beside the target that no other write draws, so that the rename stays within one file
+// system; its ".<name>." start tells what a leftover was for.
+std::string NameBeside(const fs::path& target) {
+    static std::mt19937_64 random{std::random_device()()};
+    static const char kDigits[] = "0123456789abcdef";
+    std::string suffix;
+    for (uint64_t bits = random(); suffix.size() < 12; bits >>= 4) suffix += kDigits[bits & 15];
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid());
-    for (int n = 0; n < 100; ++n) {
-        temp = (folder / (stem + "-" + std::to_string(n) + ".tmp")).string();
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-void SyncFolder(const fs::path& target) {
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// A device or a pipe (/dev/stdout, say) is written as it is: there is nothing to replace.
-bool WriteInPlace(const std::string& path, std::string_view data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = WriteAll(fd, data);
-    const int error = errno;
-    if (::close(fd) != 0 && ok) return false;
-    errno = error;
-    return ok;
+    return (folder / ("." + target.filename().string() + "." + suffix + ".tmp")).string();
 }
 
 }  // namespace
 
-void ReplaceFileWhole(const std::string& path, std::string_view data) {
-    const fs::path target = LinkTarget(path);
-    const auto fail = [&](int error) {
-        throw GrabberError("cannot write " + path + ": " + std::strerror(error));
+std::string CorePath(const std::string& path) { return platform::FromPosixPath(path); }
+
+void ReplaceFileWhole(const std::string& path, const std::string& data) {
+    platform::FileSystem& files = platform::Fs();
+    const auto fail = [&](const std::string& why) {
+        throw GrabberError("cannot write " + path + ": " + why);
     };
-    struct stat existing;
-    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
-        !S_ISDIR(existing.st_mode)) {
-        if (!WriteInPlace(path, data)) fail(errno);
+    // A device or a pipe (/dev/stdout, say) is written as it is: there is nothing to replace.
+    std::error_code ec;
+    const fs::file_status existing = fs::status(path, ec);
+    if (!ec && fs::exists(existing) && !fs::is_regular_file(existing) &&
+        !fs::is_directory(existing)) {
+        if (!files.writeFile(CorePath(path), data)) fail(files.failureText());
         return;
     }
-    if (target.filename().empty()) fail(EISDIR);
-    std::string temp;
-    const int fd = CreateBeside(target, temp);
-    if (fd < 0) fail(errno);
-    bool ok = true;
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
+    const fs::path target = LinkTarget(path);
+    if (target.filename().empty()) fail(std::make_error_code(std::errc::is_a_directory).message());
+    std::string temp = NameBeside(target);
+    while (files.fileExists(CorePath(temp))) temp = NameBeside(target);
+    // Removed again whatever fails, so that nothing of the write stays beside the file.
+    const auto failBeside = [&](const std::string& why) {
+        files.removeFile(CorePath(temp));
+        fail(why);
+    };
+    // The old file's permissions from the start, so that the data is never more readable than
+    // it was, with the owner's write until the data is in (a read-only file is replaced too).
+    if (!files.writeFile(CorePath(temp), std::string())) failBeside(files.failureText());
+    const fs::file_status old = fs::status(target, ec);
+    const bool keep = !ec && fs::is_regular_file(old);
+    const auto give = [&](fs::perms perms) {
+        fs::permissions(temp, perms, fs::perm_options::replace, ec);
+        if (ec) failBeside(ec.message());
+    };
+    if (keep) give(old.permissions() | fs::perms::owner_write);
+    if (!files.writeFileDurable(CorePath(temp), data)) failBeside(files.failureText());
+    if (keep && (old.permissions() & fs::perms::owner_write) == fs::perms::none) {
+        give(old.permissions());
     }
-    ok = ok && WriteAll(fd, data) && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
+    if (!files.replaceFile(CorePath(temp), CorePath(target.string()))) {
+        failBeside(files.failureText());
     }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        fail(error);
-    }
-    SyncFolder(target);
 }
 
 }  // namespace kestrel

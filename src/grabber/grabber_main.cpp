@@ -1,20 +1,15 @@
 #include "grabber/grabber_main.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <system_error>
 
 #include "base/cp932.h"
 #include "base/error.h"
 #include "base/gzip.h"
-#include "merge/xmltv_document.h"
+#include "download/fetch_plan.h"
 #include "grabber/grab_days.h"
 #include "grabber/grab_run.h"
 #include "grabber/grabber_config.h"
@@ -23,14 +18,16 @@
 #include "grabber/grabber_files.h"
 #include "grabber/grabber_options.h"
 #include "grabber/grabber_progress.h"
+#include "merge/xmltv_document.h"
+#include "platform/posix/posix_path.h"
 #include "platform/services.h"
+#include "platform/single_instance.h"
+#include "platform/temp_folder.h"
 #include "version.h"
 
 namespace kestrel {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -54,12 +51,7 @@ std::string CacheFolder() {
 }
 
 bool ReadAll(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
+    return platform::Fs().readFile(CorePath(path), text);
 }
 
 GrabberConfig LoadConfig(const std::string& path) {
@@ -112,42 +104,44 @@ bool SayWhatIsMissing(const GrabDays& days, const GrabResult& result, const std:
 // One grab at a time on a page cache: two would write the same pages.
 class CacheLock {
   public:
-    explicit CacheLock(const std::string& folder) {
-        fd_ = ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) throw GrabberError("cannot write to " + folder);
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd_);
-            throw GrabberError("another tv_grab_jp_kestrel is using " + folder);
+    explicit CacheLock(const std::string& folder) : lock_(CorePath(folder + "/lock")) {
+        switch (lock_.state()) {
+            case platform::InstanceLock::State::Taken:
+                return;
+            case platform::InstanceLock::State::HeldElsewhere:
+                throw GrabberError("another tv_grab_jp_kestrel is using " + folder);
+            case platform::InstanceLock::State::Unavailable:
+                break;
         }
+        throw GrabberError("cannot write to " + folder);
     }
-    ~CacheLock() { ::close(fd_); }
-    CacheLock(const CacheLock&) = delete;
-    CacheLock& operator=(const CacheLock&) = delete;
 
   private:
-    int fd_ = -1;
+    platform::InstanceLock lock_;
 };
 
 // The parse stage's files, removed with the folder whatever ends the grab.
 class WorkFolder {
   public:
-    WorkFolder() {
-        std::string tmp = Env("TMPDIR");
-        if (tmp.empty()) tmp = "/tmp";
-        std::string pattern = tmp + "/" + kGrabberName + "-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw GrabberError("cannot make a folder in " + tmp);
-        path_ = pattern;
-    }
-    ~WorkFolder() {
+    WorkFolder() : path_(platform::CreateTempSubfolder(std::string(kGrabberName) + "-")) {
+        if (path_.empty()) {
+            std::string temp = platform::ToPosixPath(platform::GetTempFolder());
+            if (temp.size() > 1) temp.pop_back();
+            throw GrabberError("cannot make a folder in " + temp);
+        }
+        // The grab's files are no other user's to read.
         std::error_code ec;
-        fs::remove_all(path_, ec);
+        std::filesystem::permissions(path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ec);
     }
+    ~WorkFolder() { platform::RemoveFolderTree(path_); }
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
-    const std::string& path() const { return path_; }
+    // A POSIX path.
+    std::string path() const { return platform::ToPosixPath(path_); }
 
   private:
-    std::string path_;
+    const std::string path_;
 };
 
 std::string ConfigFileOf(const GrabberOptions& o) {
@@ -157,8 +151,7 @@ std::string ConfigFileOf(const GrabberOptions& o) {
 // The pages' channels of the config's areas.
 GrabResult ListChannels(const GrabberConfig& config, GrabberProgress& progress) {
     const std::string cache = CacheFolder();
-    std::error_code ec;
-    fs::create_directories(cache, ec);
+    CreateFolders(CorePath(cache));
     CacheLock lock(cache);
     WorkFolder work;
     return RunGrab(config, PlanChannelList(platform::Clk().now()), true, cache, work.path(),
@@ -197,9 +190,8 @@ int Configure(const GrabberOptions& o) {
     }
     // The settings are worth keeping either way; an area not read keeps its channel lines.
     c.channels = AskGrabberChannels(listing.channels, c, stdin, stderr);
-    const fs::path folder = fs::path(path).parent_path();
-    std::error_code ec;
-    if (!folder.empty()) fs::create_directories(folder, ec);
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) CreateFolders(CorePath(path.substr(0, slash)));
     ReplaceFileWhole(path, GrabberConfigText(c));
     std::fprintf(stderr, "%s written\n", path.c_str());
     if (failure.empty()) return 0;
@@ -213,7 +205,8 @@ int Grab(const GrabberOptions& o) {
     const bool listChannels = o.mode == GrabberOptions::Mode::ListChannels;
     const TDateTime now = platform::Clk().now();
     const GrabDays days = listChannels ? PlanChannelList(now) : PlanGrabDays(now, o.offset, o.days);
-    GrabberProgress progress(o.quiet ? nullptr : stderr, ::isatty(2) == 1);
+    GrabberProgress progress(o.quiet ? nullptr : stderr,
+                             platform::Proc().standardErrorIsTerminal());
     const std::string cache = CacheFolder();
     GrabResult result;
     if (days.empty()) {
@@ -221,8 +214,7 @@ int Grab(const GrabberOptions& o) {
         writer.SetSourceUrl(config.baseUrl);
         result.document = writer.Document(!listChannels);
     } else {
-        std::error_code ec;
-        fs::create_directories(cache, ec);
+        CreateFolders(CorePath(cache));
         CacheLock lock(cache);
         WorkFolder work;
         result = RunGrab(config, days, listChannels, cache, work.path(), progress);

@@ -62,4 +62,8 @@ std::unique_ptr<FileWriter> FileSystem::createWriter(const std::string& path) {
 
 bool FileSystem::setModifiedTime(const std::string&, int64_t) { return false; }
 
+bool FileSystem::removeFolder(const std::string&) { return false; }
+
+std::string FileSystem::failureText() { return {}; }
+
 }  // namespace kestrel::platform

@@ -59,6 +59,9 @@ class FileSystem {
     // Replaces `to` with `from` in one step; `to` is left intact when it fails.
     virtual bool replaceFile(const std::string& from, const std::string& to) = 0;
     virtual bool createFolder(const std::string& path) = 0;  // one level
+    // An empty folder; false when it cannot be removed. File systems without folders of their
+    // own (the tests') say false.
+    virtual bool removeFolder(const std::string& path);
     // Entries of a folder ("." and ".." left out); false when the folder cannot be read.
     virtual bool listFolder(const std::string& folder, std::vector<DirEntry>& entries) = 0;
     virtual bool readFile(const std::string& path, std::string& data) = 0;
@@ -81,6 +84,10 @@ class FileSystem {
     // The same for a file that may be lost with the system (a page that can be fetched again):
     // finish() closes it without waiting for the disk.
     virtual std::unique_ptr<FileWriter> createWriter(const std::string& path);
+
+    // The system's words for why this thread's last call that said false failed (for example
+    // "File too large"), for messages that name the cause; empty when it is not known.
+    virtual std::string failureText();
 };
 
 }  // namespace kestrel::platform

@@ -1,8 +1,10 @@
 // tv_grab_jp_kestrel against the local listing site: the XMLTV project's grabber validator, the
 // days it writes (against the site's ground truth), its options and its failures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -319,6 +321,36 @@ TEST_F(GrabberE2eTest, AnUnknownOptionFailsWithTheUsage) {
         << Err();
 }
 
+// One grab at a time on a page cache, with the lock another grabber of this name takes (flock on
+// the cache's "lock"); a cache that cannot be made is said to be so.
+TEST_F(GrabberE2eTest, ACacheInUseOrUnwritableEndsTheGrabBeforeItStarts) {
+    const std::string cache = root + "/cache/tv_grab_jp_kestrel";
+    fs::create_directories(cache);
+    const int fd = ::open((cache + "/lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    Shell r = Grab("--days 1 --quiet");
+    ::close(fd);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Err(), "tv_grab_jp_kestrel: another tv_grab_jp_kestrel is using " + cache + "\n");
+
+    // The cache's folder is a file.
+    fs::remove_all(root + "/cache");
+    std::ofstream(root + "/cache") << "in the way";
+    r = Grab("--days 1 --quiet");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Err(), "tv_grab_jp_kestrel: cannot write to " + cache + "\n");
+    // Free again once a grab has ended.
+    fs::remove(root + "/cache");
+    EXPECT_EQ(Grab("--days 1 --quiet").exitCode, 0) << Err();
+    const int again = ::open((cache + "/lock").c_str(), O_RDWR);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0);
+    ::close(again);
+}
+
 TEST_F(GrabberE2eTest, ASiteThatAnswersNothingIsAnErrorWithNoListings) {
     // No retries: each refused page would otherwise be tried again after its waits.
     Config("area=tokyo\nkestrel.Retries=0\n",
@@ -410,6 +442,13 @@ TEST_F(GrabberE2eTest, AnInterruptStopsTheGrabAtOnceAndLeavesNothing) {
     // The first page has arrived; the stage now waits a minute before the next.
     ASSERT_TRUE(std::fgets(line, sizeof line, progress)) << "no progress";
     EXPECT_NE(std::string(line).find(": 1 page\n"), std::string::npos) << line;
+    // Meanwhile the grab's work folder is there, and only its user's.
+    const std::vector<fs::path> work(fs::directory_iterator(root + "/tmp"), {});
+    EXPECT_EQ(work.size(), 1u);
+    for (const fs::path& folder : work) {
+        EXPECT_EQ(folder.filename().string().rfind("tv_grab_jp_kestrel-", 0), 0u) << folder;
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
     const auto start = std::chrono::steady_clock::now();
     ::kill(pid, SIGINT);
     std::string rest;

@@ -59,6 +59,19 @@ TEST_F(GrabberFilesTest, ReplacesTheFileAndKeepsItsPermissions) {
     EXPECT_EQ(Names(root), std::vector<std::string>{"listings.xml"});
 }
 
+// A file its owner made read-only is replaced as well, and stays read-only.
+TEST_F(GrabberFilesTest, AReadOnlyFileIsReplacedAndStaysReadOnly) {
+    const fs::path file = root / "grabber.conf";
+    ReplaceFileWhole(file, "first");
+    ::chmod(file.c_str(), 0400);
+    ReplaceFileWhole(file, "second");
+    EXPECT_EQ(Read(file), "second");
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0400u);
+    EXPECT_EQ(Names(root), std::vector<std::string>{"grabber.conf"});
+}
+
 // A config file kept elsewhere (a dotfiles folder) stays linked.
 TEST_F(GrabberFilesTest, ALinkStaysAndItsTargetIsReplaced) {
     fs::create_directories(root / "dotfiles");

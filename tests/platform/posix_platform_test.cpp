@@ -1,5 +1,6 @@
 // The native platform layer: paths, files on disk, the dispatcher's waits.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,11 +8,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/posix/posix_path.h"
 #include "platform/posix/posix_services.h"
+#include "platform/signals.h"
 #include "platform/single_instance.h"
+#include "support/fakes.h"
 
 namespace kestrel::platform {
 namespace {
@@ -75,6 +80,47 @@ TEST_F(PosixFsTest, WritesAppendsReplacesAndLists) {
     EXPECT_FALSE(fs.removeFile(a));
     EXPECT_FALSE(fs.readFile(a, data));
     EXPECT_FALSE(fs.listFolder(base + "none", entries));
+}
+
+// The causes a message about a file names: each failure leaves its own words.
+TEST_F(PosixFsTest, AFailureLeavesTheSystemsWordsForItsCause) {
+    ASSERT_TRUE(fs.createFolder(base + "folder"));
+    ASSERT_TRUE(fs.writeFile(base + "folder\\kept", "kept"));
+    ASSERT_TRUE(fs.writeFile(base + "file", "file"));
+    std::string data;
+    const struct {
+        const char* what;
+        std::function<bool()> call;
+        const char* cause;
+    } cases[] = {
+        {"read a missing file", [&] { return fs.readFile(base + "none", data); },
+         "No such file or directory"},
+        {"read a folder", [&] { return fs.readFile(base + "folder", data); }, "Is a directory"},
+        {"open a folder", [&] { return fs.openReader(base + "folder") != nullptr; },
+         "Is a directory"},
+        {"write in a missing folder", [&] { return fs.writeFileDurable(base + "no\\f", "x"); },
+         "No such file or directory"},
+        {"replace a folder", [&] { return fs.replaceFile(base + "file", base + "folder"); },
+         "Is a directory"},
+        {"make a folder twice", [&] { return fs.createFolder(base + "folder"); }, "File exists"},
+        {"remove a folder that holds a file", [&] { return fs.removeFolder(base + "folder"); },
+         "Directory not empty"},
+        {"remove a missing file", [&] { return fs.removeFile(base + "none"); },
+         "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.call());
+        EXPECT_EQ(fs.failureText(), c.cause);
+    }
+    // Another thread's failure is its own.
+    std::thread([&] { fs.readFile(base + "folder", data); }).join();
+    EXPECT_EQ(fs.failureText(), "No such file or directory");
+
+    EXPECT_TRUE(fs.removeFile(base + "folder\\kept"));
+    EXPECT_TRUE(fs.removeFolder(base + "folder\\"));
+    EXPECT_FALSE(fs.folderExists(base + "folder"));
+    EXPECT_TRUE(fs.fileExists(base + "file"));  // a failed replace leaves both
 }
 
 TEST(PosixDispatcher, WaitBlocksUntilTheDeadlineWithoutSpinning) {
@@ -141,9 +187,65 @@ TEST(PosixDispatcher, InvokeAndWaitRunsOnTheWaitingThreadAndWakesIt) {
     EXPECT_LT(clock.tickMs() - start, 4000u);  // woken by the call, not by the deadline
 }
 
-TEST(PosixSingleInstance, SecondHolderOfTheNameIsRefused) {
+// Ctrl-C, kill and a closed terminal reach the UI thread as a stop, one each, and end the process
+// again once the stop signals are gone.
+TEST(PosixStopSignals, EachSignalRunsTheStopOnTheUiThread) {
+    PosixClock clock;
+    PosixDispatcher& dispatcher = NativeDispatcher();  // this thread's, as the grabber's main
+    const std::thread::id ui = std::this_thread::get_id();
+    int stops = 0;
+    bool elsewhere = false;
+    {
+        StopSignals signals([&] {
+            ++stops;
+            elsewhere = elsewhere || std::this_thread::get_id() != ui;
+        });
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(s);
+            const int seen = stops;
+            ::kill(::getpid(), s);
+            const uint64_t deadline = clock.tickMs() + 5000;
+            while (stops == seen && clock.tickMs() < deadline) dispatcher.waitUntil(deadline);
+            EXPECT_EQ(stops, seen + 1);
+        }
+    }
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EXIT(::raise(SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
+}
+
+// The lock files go to a temporary folder of the test's own, removed with what is in it.
+class PosixSingleInstance : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("kestrel-instance-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        process.temp = FromPosixPath(dir.string()) + "\\";
+    }
+    void TearDown() override {
+        ReleaseSingleInstance();
+        std::filesystem::remove_all(dir);
+    }
+
+    // What a child process, standing in for a second instance, makes of the lock.
+    static InstanceLock::State StateInAChild(const std::string& lockFile) {
+        pid_t child = fork();
+        if (child == 0) _exit(static_cast<int>(InstanceLock(lockFile).state()));
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        return static_cast<InstanceLock::State>(WEXITSTATUS(status));
+    }
+
+    std::filesystem::path dir;
+    testing::FixedProcess process;
+    ScopedServices scope{{.process = &process}};
+};
+
+TEST_F(PosixSingleInstance, SecondHolderOfTheNameIsRefused) {
     const std::string name = "kestrel-test-" + std::to_string(::getpid());
     ASSERT_TRUE(CheckSingleInstance(name));
+    EXPECT_TRUE(std::filesystem::exists(dir / (name + ".lock")));
     // A child process stands in for a second instance.
     pid_t child = fork();
     if (child == 0) _exit(CheckSingleInstance(name) ? 1 : 0);
@@ -155,6 +257,21 @@ TEST(PosixSingleInstance, SecondHolderOfTheNameIsRefused) {
     if (child == 0) _exit(CheckSingleInstance(name) ? 0 : 1);
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A folder's own lock: one process holds it while the lock lives, whatever its name.
+TEST_F(PosixSingleInstance, ALockFileIsHeldByOneProcessWhileItLives) {
+    const std::string file = process.temp + "cache.lock";
+    {
+        InstanceLock lock(file);
+        ASSERT_EQ(lock.state(), InstanceLock::State::Taken);
+        EXPECT_EQ(StateInAChild(file), InstanceLock::State::HeldElsewhere);
+        // The name's guard is another lock.
+        EXPECT_TRUE(CheckSingleInstance("kestrel-test-" + std::to_string(::getpid())));
+    }
+    EXPECT_EQ(StateInAChild(file), InstanceLock::State::Taken);
+    EXPECT_EQ(InstanceLock(process.temp + "missing\\cache.lock").state(),
+              InstanceLock::State::Unavailable);
 }
 
 }  // namespace

@@ -37,16 +37,17 @@ class NativeHostTest : public ::testing::Test {
     // Runs the program with its arguments and scripted presses (UTF-8); returns its exit code
     // and keeps what it printed in `output`.
     int RunKestrel(const std::string& args = "", const std::string& presses = "") {
-        const std::string cmd = "cd '" + (host() / "plugin").string() + "' && TMPDIR='" +
-                                (root / "tmp").string() + "' KESTREL_PRESSES='" + presses +
-                                "' timeout 120 ./kestrel " + args + " 2>&1";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        output.clear();
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-        const int status = ::pclose(p);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return Run(args, presses, "2>&1");
+    }
+    // The same with standard error apart, in `errors`.
+    int RunKestrelApart(const std::string& args) {
+        const std::filesystem::path err = root / "stderr.txt";
+        const int code = Run(args, "", "2>'" + err.string() + "'");
+        std::ifstream in(err, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        errors = ss.str();
+        return code;
     }
     std::string Log() const {
         std::ifstream in(host() / "olm.log", std::ios::binary);
@@ -57,6 +58,21 @@ class NativeHostTest : public ::testing::Test {
 
     std::filesystem::path root;
     std::string output;
+    std::string errors;
+
+  private:
+    int Run(const std::string& args, const std::string& presses, const std::string& err) {
+        const std::string cmd = "cd '" + (host() / "plugin").string() + "' && TMPDIR='" +
+                                (root / "tmp").string() + "' KESTREL_PRESSES='" + presses +
+                                "' timeout 120 ./kestrel " + args + " " + err;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        output.clear();
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+        const int status = ::pclose(p);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
 };
 
 }  // namespace kestrel::testing

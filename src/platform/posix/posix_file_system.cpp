@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <system_error>
 
 #include "platform/posix/posix_path.h"
 #include "platform/posix/posix_services.h"
@@ -13,6 +14,29 @@
 namespace kestrel::platform {
 
 namespace {
+
+// errno of this thread's last call that failed, for failureText().
+thread_local int t_failure = 0;
+
+// Notes why the call fails; false, to return.
+bool Failed() {
+    t_failure = errno;
+    return false;
+}
+
+// Notes the cause when the call fails.
+bool Noted(bool ok) { return ok || Failed(); }
+
+// A descriptor open for reading that is no folder's; else closed, with the cause noted.
+bool NoFolder(int fd) {
+    struct stat st;
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && !S_ISDIR(st.st_mode)) return true;
+    if (known) errno = EISDIR;
+    Failed();
+    ::close(fd);
+    return false;
+}
 
 std::string Strip(const std::string& path) {
     std::string p = ToPosixPath(path);
@@ -26,7 +50,7 @@ bool WriteAll(int fd, std::string_view data) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return Failed();
         }
         done += static_cast<size_t>(n);
     }
@@ -50,7 +74,7 @@ bool ReadToEnd(int fd, std::string& data) {
         }
         if (n < 0) {
             data.clear();
-            return false;
+            return Failed();
         }
         data.resize(have + static_cast<size_t>(n));
         if (n == 0) return true;
@@ -60,9 +84,11 @@ bool ReadToEnd(int fd, std::string& data) {
 
 bool WriteWith(const std::string& path, const std::string& data, int flags, bool durable) {
     int fd = ::open(ToPosixPath(path).c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, data) && (!durable || ::fsync(fd) == 0);
-    return ::close(fd) == 0 && ok;
+    if (fd < 0) return Failed();
+    bool ok = WriteAll(fd, data) && Noted(!durable || ::fsync(fd) == 0);
+    // After a failed write, the write's cause is the one to tell.
+    if (::close(fd) != 0 && ok) ok = Failed();
+    return ok;
 }
 
 class FdReader : public FileReader {
@@ -74,7 +100,7 @@ class FdReader : public FileReader {
         for (;;) {
             ssize_t n = ::read(fd_, buffer, capacity);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return false;
+            if (n < 0) return Failed();
             count = static_cast<size_t>(n);
             return true;
         }
@@ -97,8 +123,8 @@ class FdWriter : public FileWriter {
     }
     bool finish() override {
         if (fd_ < 0) return false;
-        bool ok = ok_ && (!durable_ || ::fsync(fd_) == 0);
-        ok = ::close(fd_) == 0 && ok;
+        bool ok = ok_ && Noted(!durable_ || ::fsync(fd_) == 0);
+        if (::close(fd_) != 0 && ok) ok = Failed();
         fd_ = -1;
         return ok;
     }
@@ -111,7 +137,10 @@ class FdWriter : public FileWriter {
 
 std::unique_ptr<FileWriter> CreateWriter(const std::string& path, bool durable) {
     int fd = ::open(ToPosixPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        Failed();
+        return nullptr;
+    }
     return std::make_unique<FdWriter>(fd, durable);
 }
 
@@ -136,28 +165,45 @@ bool PosixFileSystem::folderExists(const std::string& path) {
 }
 
 bool PosixFileSystem::removeFile(const std::string& path) {
-    return ::unlink(ToPosixPath(path).c_str()) == 0;
+    return Noted(::unlink(ToPosixPath(path).c_str()) == 0);
 }
 
 bool PosixFileSystem::replaceFile(const std::string& from, const std::string& to) {
-    return ::rename(ToPosixPath(from).c_str(), ToPosixPath(to).c_str()) == 0;
+    const std::string target = ToPosixPath(to);
+    if (::rename(ToPosixPath(from).c_str(), target.c_str()) != 0) return Failed();
+    // The new name on disk too, as MOVEFILE_WRITE_THROUGH puts it there for kestrel.exe; a
+    // folder that cannot be opened for that still has the file in place.
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : target.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return true;
 }
 
 bool PosixFileSystem::setModifiedTime(const std::string& path, int64_t unixSeconds) {
     // The access time stays as it is.
     const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unixSeconds), 0}};
-    return ::utimensat(AT_FDCWD, ToPosixPath(path).c_str(), times, 0) == 0;
+    return Noted(::utimensat(AT_FDCWD, ToPosixPath(path).c_str(), times, 0) == 0);
 }
 
 bool PosixFileSystem::createFolder(const std::string& path) {
-    return ::mkdir(Strip(path).c_str(), 0755) == 0;
+    return Noted(::mkdir(Strip(path).c_str(), 0755) == 0);
+}
+
+bool PosixFileSystem::removeFolder(const std::string& path) {
+    return Noted(::rmdir(Strip(path).c_str()) == 0);
 }
 
 bool PosixFileSystem::listFolder(const std::string& folder, std::vector<DirEntry>& entries) {
     entries.clear();
     const std::string dir = Strip(folder);
     DIR* d = ::opendir(dir.c_str());
-    if (!d) return false;
+    if (!d) return Failed();
     while (struct dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
@@ -182,12 +228,8 @@ bool PosixFileSystem::listFolder(const std::string& folder, std::vector<DirEntry
 bool PosixFileSystem::readFile(const std::string& path, std::string& data) {
     data.clear();
     int fd = ::open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    if (fd < 0) return Failed();
+    if (!NoFolder(fd)) return false;
     const bool read = ReadToEnd(fd, data);
     ::close(fd);
     return read;
@@ -207,12 +249,11 @@ bool PosixFileSystem::appendFile(const std::string& path, const std::string& dat
 
 std::unique_ptr<FileReader> PosixFileSystem::openReader(const std::string& path) {
     int fd = ::open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (fd < 0) {
+        Failed();
         return nullptr;
     }
+    if (!NoFolder(fd)) return nullptr;
     return std::make_unique<FdReader>(fd);
 }
 
@@ -222,6 +263,10 @@ std::unique_ptr<FileWriter> PosixFileSystem::createDurableWriter(const std::stri
 
 std::unique_ptr<FileWriter> PosixFileSystem::createWriter(const std::string& path) {
     return CreateWriter(path, false);
+}
+
+std::string PosixFileSystem::failureText() {
+    return t_failure == 0 ? std::string() : std::generic_category().message(t_failure);
 }
 
 }  // namespace kestrel::platform

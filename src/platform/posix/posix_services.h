@@ -19,6 +19,7 @@ class PosixFileSystem : public FileSystem {
     bool removeFile(const std::string& path) override;
     bool replaceFile(const std::string& from, const std::string& to) override;
     bool createFolder(const std::string& path) override;
+    bool removeFolder(const std::string& path) override;
     bool listFolder(const std::string& folder, std::vector<DirEntry>& entries) override;
     bool readFile(const std::string& path, std::string& data) override;
     bool writeFile(const std::string& path, const std::string& data) override;
@@ -28,6 +29,7 @@ class PosixFileSystem : public FileSystem {
     std::unique_ptr<FileReader> openReader(const std::string& path) override;
     std::unique_ptr<FileWriter> createDurableWriter(const std::string& path) override;
     std::unique_ptr<FileWriter> createWriter(const std::string& path) override;
+    std::string failureText() override;
 };
 
 class PosixClock : public Clock {
@@ -42,7 +44,6 @@ class PosixLocale : public Locale {
     std::string shortDayName(int dayOfWeek) override;
     TimeFormat timeFormat() override { return format_; }
     std::string formatLongTime(int hour, int minute, int second) override;
-    void setTimeFormat(const TimeFormat& format) { format_ = format; }
 
   private:
     TimeFormat format_;
@@ -70,26 +71,21 @@ class PosixDispatcher : public Dispatcher {
 
 class PosixRegistry : public Registry {
   public:
-    bool keyExists(const std::string&) override { return false; }
-    std::optional<std::string> readString(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    std::optional<long long> readInteger(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    bool writeString(const std::string&, const std::string&, const std::string&) override {
-        return false;
-    }
-    bool writeInteger(const std::string&, const std::string&, long long) override { return false; }
+    bool keyExists(const std::string& key) override;
+    std::optional<std::string> readString(const std::string& key, const std::string& name) override;
+    std::optional<long long> readInteger(const std::string& key, const std::string& name) override;
+    bool writeString(const std::string& key, const std::string& name,
+                     const std::string& value) override;
+    bool writeInteger(const std::string& key, const std::string& name, long long value) override;
 };
 
 class PosixProcess : public Process {
   public:
     std::string programFileName() override;
     std::string systemTempPath() override;
+    bool standardErrorIsTerminal() override;
 };
 
-PosixLocale& NativeLocale();
 PosixDispatcher& NativeDispatcher();
 
 }  // namespace kestrel::platform

@@ -176,6 +176,10 @@ bool Win32FileSystem::createFolder(const std::string& path) {
     return CreateDirectoryW(ToWide(path).c_str(), nullptr) != 0;
 }
 
+bool Win32FileSystem::removeFolder(const std::string& path) {
+    return RemoveDirectoryW(ToWide(path).c_str()) != 0;
+}
+
 bool Win32FileSystem::listFolder(const std::string& folder, std::vector<DirEntry>& entries) {
     entries.clear();
     std::string pattern = folder;

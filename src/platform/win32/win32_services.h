@@ -18,6 +18,7 @@ class Win32FileSystem : public FileSystem {
     bool removeFile(const std::string& path) override;
     bool replaceFile(const std::string& from, const std::string& to) override;
     bool createFolder(const std::string& path) override;
+    bool removeFolder(const std::string& path) override;
     bool listFolder(const std::string& folder, std::vector<DirEntry>& entries) override;
     bool readFile(const std::string& path, std::string& data) override;
     bool writeFile(const std::string& path, const std::string& data) override;

@@ -41,4 +41,21 @@ void ReleaseSingleInstance() {
 
 std::string SingleInstanceFailure() { return g_instanceFailure; }
 
+// A file opened with no sharing: no other process can open it until the handle closes, which
+// the system does when the process ends.
+InstanceLock::InstanceLock(const std::string& lockFile) {
+    HANDLE file = CreateFileW(ToWide(lockFile).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_SHARING_VIOLATION) state_ = State::HeldElsewhere;
+        return;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    state_ = State::Taken;
+}
+
+InstanceLock::~InstanceLock() {
+    if (state_ == State::Taken) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
 }  // namespace kestrel::platform
