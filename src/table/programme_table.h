@@ -185,6 +185,7 @@ class ProgrammeTable {
     void PlaceInOrder(uint32_t row);
     void Reset();
 
+    class CsvLoad;  // one LoadCsv: the labels line, then a record a line
     void AddLoadedRow(Row&& row);
     void WriteFile(const std::string& path);
     void WriteThroughTemporary();
