@@ -3,8 +3,7 @@
 //
 // THTMLScanner is the tokenizer: it walks the page's bytes once and hands out one token at a
 // time as views into the page, copying only the rare tag that runs over a line end and the texts
-// that need blanks joined or references decoded. THTMLParser keeps the tokens of a whole page as
-// objects that own their strings, for callers that want a list.
+// that need blanks joined or references decoded.
 #pragma once
 
 #include <array>
@@ -14,8 +13,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
 #include "base/stop_bytes.h"
 
@@ -132,18 +129,8 @@ constexpr std::string_view WithoutEnclosingQuotes(std::string_view value) {
     return value;
 }
 
-// One attribute of a tag, as views into the tag's text.
-struct THTMLParamView {
-    std::string_view Name;     // before the first "=", as written
-    std::string_view Value;    // after the first "=", one pair of enclosing double quotes removed
-    std::string_view RawText;  // as written
-
-    static THTMLParamView Of(std::string_view raw);
-};
-
 // When the attribute written `raw` is named `upper` (upper-case ASCII, compared without case):
-// true, and value is its Value. Cheaper than THTMLParamView::Of for a caller that looks for one
-// name.
+// true, and value is what follows its first "=", one pair of enclosing double quotes removed.
 inline bool ParamNamed(std::string_view raw, std::string_view upper, std::string_view& value) {
     const size_t n = upper.size();
     if (raw.size() < n || (raw.size() > n && raw[n] != '=')) return false;
@@ -230,41 +217,6 @@ class THTMLScanner {
     bool textAtEnd_ = false;  // flushed by the end of the page
     bool textWork_ = false;   // it holds a reference, a line end or two blanks in a row
     std::string textBuffer_;
-};
-
-// Token objects that own their strings.
-class THTMLParam {
-  public:
-    std::string Name;     // before the first "=", upper-cased
-    std::string Value;    // after the first "=", one pair of enclosing double quotes removed
-    std::string RawText;  // as written
-    void SetRawText(std::string_view text);
-};
-
-class THTMLTag {
-  public:
-    std::string Name;  // up to the first blank, upper-cased: "TD", "/TD", "BR/"
-    std::string RawText;
-    std::vector<THTMLParam> Params;
-    void SetRawText(std::string_view text);
-};
-
-class THTMLText {
-  public:
-    std::string Text;     // line ends and blank runs made one blank, references decoded
-    std::string RawText;  // as collected
-    void SetRawText(std::string_view text);
-};
-
-using THTMLToken = std::variant<THTMLTag, THTMLText>;
-
-class THTMLParser {
-  public:
-    std::vector<std::string> Lines;  // the source, without line ends; filled by the caller
-    std::vector<THTMLToken> Tokens;
-
-    // Appends the tokens of Lines to Tokens (a second call appends a second copy).
-    void Execute();
 };
 
 // Line ends made blanks, runs of blanks made one, then references decoded, in one pass over the
