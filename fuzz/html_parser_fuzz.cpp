@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "parse/html_parser.h"
-#include "parse/page_lines.h"
 #include "parse/reference_grid_file.h"
+#include "support/html_tokens.h"
+#include "support/page_lines.h"
 
 namespace {
 

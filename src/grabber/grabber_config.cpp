@@ -1,6 +1,7 @@
 #include "grabber/grabber_config.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/area_table.h"
 #include "base/sjis.h"
@@ -35,6 +36,89 @@ void Choose(std::vector<ChannelChoice>& channels, ChannelChoice choice) {
     } else {
         it->wanted = choice.wanted;  // the last line for an id counts
     }
+}
+
+// A setting line: its key and value, trimmed, and its line number; wanted is false for the
+// "channel!<id>" form.
+struct Setting {
+    const std::string& key;
+    const std::string& value;
+    int line;
+    bool wanted;
+};
+
+// The config read so far, and whether an area line has replaced the default areas yet.
+struct ConfigRead {
+    GrabberConfig config;
+    bool areasGiven = false;
+};
+
+void SetArea(ConfigRead& r, const Setting& s) {
+    const int a = FindArea(s.value);
+    if (a < 0) throw GrabberConfigError(LineText(s.line) + "no area '" + s.value + "'");
+    std::vector<std::string>& areas = r.config.areas;
+    if (!r.areasGiven) areas.clear();
+    r.areasGiven = true;
+    if (std::find(areas.begin(), areas.end(), AreaCodes[a]) == areas.end()) {
+        areas.push_back(AreaCodes[a]);
+    }
+}
+
+void SetChannel(ConfigRead& r, const Setting& s) {
+    if (!IsChannelId(s.value)) {
+        throw GrabberConfigError(LineText(s.line) + "no channel id '" + s.value + "'");
+    }
+    Choose(r.config.channels, {s.value, s.wanted});
+}
+
+void SetBaseUrl(ConfigRead& r, const Setting& s) {
+    r.config.baseUrl = NormalisedBaseUrl(s.value);
+    if (r.config.baseUrl.empty()) {
+        throw GrabberConfigError(LineText(s.line) +
+                                 "base-url needs an http:// or https:// address, not '" + s.value +
+                                 "'");
+    }
+}
+
+void SetProxy(ConfigRead& r, const Setting& s) {
+    if (!s.value.empty() && s.value.find(':') == std::string::npos) {
+        throw GrabberConfigError(LineText(s.line) + "proxy needs host:port");
+    }
+    r.config.proxy = s.value;
+}
+
+struct KeyRule {
+    const char* key;
+    void (*set)(ConfigRead& read, const Setting& setting);
+};
+
+constexpr KeyRule kKeys[] = {
+    {"area", SetArea},
+    {"channel", SetChannel},
+    {"base-url", SetBaseUrl},
+    {"hand-over-wait-ms",
+     [](ConfigRead& r, const Setting& s) {
+         r.config.handOverWaitMs = Number(s.key, s.value, s.line, 60000);
+     }},
+    {"timeout",
+     [](ConfigRead& r, const Setting& s) {
+         r.config.timeOutSeconds = Number(s.key, s.value, s.line, 3600);
+     }},
+    {"proxy", SetProxy},
+};
+
+// "kestrel.<Key>": a [Kestrel] setting handed to the stages as it is.
+constexpr std::string_view kKestrelKey = "kestrel.";
+
+void Set(ConfigRead& r, const Setting& s) {
+    for (const KeyRule& rule : kKeys) {
+        if (s.key == rule.key) return rule.set(r, s);
+    }
+    if (s.key.rfind(kKestrelKey, 0) == 0 && s.key.size() > kKestrelKey.size()) {
+        r.config.kestrel.emplace_back(s.key.substr(kKestrelKey.size()), s.value);
+        return;
+    }
+    throw GrabberConfigError(LineText(s.line) + "unknown key '" + s.key + "'");
 }
 
 }  // namespace
@@ -75,8 +159,7 @@ ChannelSelection::ChannelSelection(const GrabberConfig& config) : all_(config.ch
 }
 
 GrabberConfig ParseGrabberConfig(const std::string& text) {
-    GrabberConfig c;
-    bool areasGiven = false;
+    ConfigRead read;
     size_t start = 0;
     for (int line = 1; start < text.size(); ++line) {
         size_t end = text.find('\n', start);
@@ -91,42 +174,9 @@ GrabberConfig ParseGrabberConfig(const std::string& text) {
             throw GrabberConfigError(LineText(line) + "no key=value");
         }
         const std::string value = Trim(raw.substr(sep + 1));
-        if (key == "area") {
-            const int a = FindArea(value);
-            if (a < 0) throw GrabberConfigError(LineText(line) + "no area '" + value + "'");
-            if (!areasGiven) c.areas.clear();
-            areasGiven = true;
-            if (std::find(c.areas.begin(), c.areas.end(), AreaCodes[a]) == c.areas.end()) {
-                c.areas.push_back(AreaCodes[a]);
-            }
-        } else if (key == "channel") {
-            if (!IsChannelId(value)) {
-                throw GrabberConfigError(LineText(line) + "no channel id '" + value + "'");
-            }
-            Choose(c.channels, {value, raw[sep] == '='});
-        } else if (key == "base-url") {
-            c.baseUrl = NormalisedBaseUrl(value);
-            if (c.baseUrl.empty()) {
-                throw GrabberConfigError(LineText(line) +
-                                         "base-url needs an http:// or https:// address, not '" +
-                                         value + "'");
-            }
-        } else if (key == "hand-over-wait-ms") {
-            c.handOverWaitMs = Number(key, value, line, 60000);
-        } else if (key == "timeout") {
-            c.timeOutSeconds = Number(key, value, line, 3600);
-        } else if (key == "proxy") {
-            if (!value.empty() && value.find(':') == std::string::npos) {
-                throw GrabberConfigError(LineText(line) + "proxy needs host:port");
-            }
-            c.proxy = value;
-        } else if (key.rfind("kestrel.", 0) == 0 && key.size() > 8) {
-            c.kestrel.emplace_back(key.substr(8), value);
-        } else {
-            throw GrabberConfigError(LineText(line) + "unknown key '" + key + "'");
-        }
+        Set(read, {key, value, line, raw[sep] == '='});
     }
-    return c;
+    return read.config;
 }
 
 std::string GrabberConfigText(const GrabberConfig& c) {

@@ -32,16 +32,81 @@ int ParseCount(const std::string& option, const std::string& text, int lowest) {
     return static_cast<int>(n);
 }
 
+using Mode = GrabberOptions::Mode;
+
+// The options read so far, and whether a mode was named.
+struct OptionsRead {
+    GrabberOptions options;
+    bool modeGiven = false;
+
+    void setMode(Mode mode, const std::string& name) {
+        if (modeGiven && options.mode != mode) {
+            throw GrabberUsageError(name + " goes with no other mode");
+        }
+        options.mode = mode;
+        modeGiven = true;
+    }
+};
+
+// What an option sets from its value (empty for an option that takes none); `name` as given.
+using SetOption = void (*)(OptionsRead& read, const std::string& name, const std::string& value);
+
+struct OptionRule {
+    const char* name;
+    bool takesValue;
+    SetOption set;
+};
+
+std::string FileName(const std::string& name, const std::string& value) {
+    if (value.empty()) throw GrabberUsageError(name + " needs a file name");
+    return value;
+}
+
+template <Mode mode>
+void SetMode(OptionsRead& read, const std::string& name, const std::string&) {
+    read.setMode(mode, name);
+}
+
+constexpr OptionRule kOptions[] = {
+    {"--config-file", true,
+     [](OptionsRead& r, const std::string& name, const std::string& value) {
+         r.options.configFile = FileName(name, value);
+     }},
+    {"--output", true,
+     [](OptionsRead& r, const std::string& name, const std::string& value) {
+         r.options.output = FileName(name, value);
+     }},
+    {"--days", true,
+     [](OptionsRead& r, const std::string& name, const std::string& value) {
+         r.options.days = ParseCount(name, value, 1);
+     }},
+    {"--offset", true,
+     [](OptionsRead& r, const std::string& name, const std::string& value) {
+         r.options.offset = ParseCount(name, value, INT_MIN);
+     }},
+    {"--quiet", false,
+     [](OptionsRead& r, const std::string&, const std::string&) { r.options.quiet = true; }},
+    {"--description", false, SetMode<Mode::Description>},
+    {"--version", false, SetMode<Mode::Version>},
+    {"--capabilities", false, SetMode<Mode::Capabilities>},
+    {"--preferredmethod", false, SetMode<Mode::PreferredMethod>},
+    {"--configure", false, SetMode<Mode::Configure>},
+    {"--list-channels", false, SetMode<Mode::ListChannels>},
+    {"--help", false, SetMode<Mode::Help>},
+    {"-h", false, SetMode<Mode::Help>},
+};
+
+const OptionRule* FindOption(const std::string& name) {
+    for (const OptionRule& rule : kOptions) {
+        if (name == rule.name) return &rule;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 GrabberOptions ParseGrabberOptions(const std::vector<std::string>& args) {
-    GrabberOptions o;
-    bool modeGiven = false;
-    const auto mode = [&](GrabberOptions::Mode m, const std::string& name) {
-        if (modeGiven && o.mode != m) throw GrabberUsageError(name + " goes with no other mode");
-        o.mode = m;
-        modeGiven = true;
-    };
+    OptionsRead read;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -52,53 +117,17 @@ GrabberOptions ParseGrabberOptions(const std::vector<std::string>& args) {
             name.resize(eq);
             hasValue = true;
         }
-        const auto takeValue = [&]() -> std::string {
-            if (hasValue) return value;
+        const OptionRule* rule = FindOption(name);
+        if (!rule) throw GrabberUsageError("unknown option '" + args[i] + "'");
+        if (rule->takesValue && !hasValue) {
             if (i + 1 >= args.size()) throw GrabberUsageError(name + " needs a value");
-            return args[++i];
-        };
-        const auto noValue = [&] {
-            if (hasValue) throw GrabberUsageError(name + " takes no value");
-        };
-        if (name == "--config-file") {
-            o.configFile = takeValue();
-            if (o.configFile.empty()) throw GrabberUsageError("--config-file needs a file name");
-        } else if (name == "--output") {
-            o.output = takeValue();
-            if (o.output.empty()) throw GrabberUsageError("--output needs a file name");
-        } else if (name == "--days") {
-            o.days = ParseCount(name, takeValue(), 1);
-        } else if (name == "--offset") {
-            o.offset = ParseCount(name, takeValue(), INT_MIN);
-        } else if (name == "--quiet") {
-            noValue();
-            o.quiet = true;
-        } else if (name == "--description") {
-            noValue();
-            mode(GrabberOptions::Mode::Description, name);
-        } else if (name == "--version") {
-            noValue();
-            mode(GrabberOptions::Mode::Version, name);
-        } else if (name == "--capabilities") {
-            noValue();
-            mode(GrabberOptions::Mode::Capabilities, name);
-        } else if (name == "--preferredmethod") {
-            noValue();
-            mode(GrabberOptions::Mode::PreferredMethod, name);
-        } else if (name == "--configure") {
-            noValue();
-            mode(GrabberOptions::Mode::Configure, name);
-        } else if (name == "--list-channels") {
-            noValue();
-            mode(GrabberOptions::Mode::ListChannels, name);
-        } else if (name == "--help" || name == "-h") {
-            noValue();
-            mode(GrabberOptions::Mode::Help, name);
-        } else {
-            throw GrabberUsageError("unknown option '" + args[i] + "'");
+            value = args[++i];
+        } else if (!rule->takesValue && hasValue) {
+            throw GrabberUsageError(name + " takes no value");
         }
+        rule->set(read, name, value);
     }
-    return o;
+    return read.options;
 }
 
 }  // namespace kestrel

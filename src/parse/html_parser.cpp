@@ -14,7 +14,6 @@
 #include <array>
 #include <cstring>
 
-#include "base/sjis.h"
 #include "parse/html_entities.h"
 
 namespace kestrel {
@@ -27,17 +26,6 @@ bool EqualsUpperAscii(std::string_view s, std::string_view upper) {
         if (c != upper[i]) return false;
     }
     return true;
-}
-
-THTMLParamView THTMLParamView::Of(std::string_view raw) {
-    THTMLParamView p;
-    p.RawText = raw;
-    p.Name = raw;
-    if (size_t eq = raw.find('='); eq != std::string_view::npos) {
-        p.Value = WithoutEnclosingQuotes(raw.substr(eq + 1));
-        p.Name = raw.substr(0, eq);
-    }
-    return p;
 }
 
 // Any byte but a blank after the first blank makes an attribute.
@@ -178,47 +166,6 @@ std::string THTMLScanner::RawText() const {
     std::string raw;
     rawBytes([&raw](char c) { raw.push_back(c); });
     return raw;
-}
-
-void THTMLParam::SetRawText(std::string_view text) {
-    const THTMLParamView p = THTMLParamView::Of(text);
-    Name = UpperAscii(p.Name);
-    Value.assign(p.Value);
-    RawText.assign(text);
-}
-
-void THTMLTag::SetRawText(std::string_view text) {
-    RawText.assign(text);
-    Params.clear();
-    const THTMLTagView tag = THTMLTagView::Of(RawText);
-    Name = UpperAscii(tag.Name);
-    tag.ForEachParam([this](std::string_view raw) { Params.emplace_back().SetRawText(raw); });
-}
-
-void THTMLText::SetRawText(std::string_view text) {
-    RawText.assign(text);
-    Text.clear();
-    DecodeHTMLText(text, Text);
-}
-
-void THTMLParser::Execute() {
-    std::string source;
-    for (const std::string& line : Lines) {
-        source += line;
-        source += '\n';
-    }
-    THTMLScanner scanner(source);
-    for (THTMLScanner::Token t; (t = scanner.Next()) != THTMLScanner::Token::End;) {
-        if (t == THTMLScanner::Token::Tag) {
-            std::get<THTMLTag>(Tokens.emplace_back(std::in_place_type<THTMLTag>))
-                .SetRawText(scanner.Tag().RawText);
-        } else {
-            THTMLText& text =
-                std::get<THTMLText>(Tokens.emplace_back(std::in_place_type<THTMLText>));
-            text.Text.assign(scanner.Text());
-            text.RawText = scanner.RawText();
-        }
-    }
 }
 
 }  // namespace kestrel

@@ -3,8 +3,7 @@
 //
 // THTMLScanner is the tokenizer: it walks the page's bytes once and hands out one token at a
 // time as views into the page, copying only the rare tag that runs over a line end and the texts
-// that need blanks joined or references decoded. THTMLParser keeps the tokens of a whole page as
-// objects that own their strings, for callers that want a list.
+// that need blanks joined or references decoded.
 #pragma once
 
 #include <array>
@@ -14,8 +13,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
 #include "base/stop_bytes.h"
 
@@ -45,6 +42,24 @@ inline constexpr ByteClasses kUpper = [] {
     }
     return t;
 }();
+
+#if defined(__SSE2__)
+// The blanks outside double quotes among the sixteen bytes at p, one bit each, from the quotes'
+// running parity; `quoted` carries that parity from one block to the next.
+[[gnu::always_inline]] inline unsigned BlanksOutsideQuotes16(const char* p, bool& quoted) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto blanks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    auto inside = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+    inside ^= inside << 1;
+    inside ^= inside << 2;
+    inside ^= inside << 4;
+    inside ^= inside << 8;
+    if (quoted) inside = ~inside;
+    quoted = (inside >> 15) & 1;
+    return blanks & ~inside & 0xFFFF;
+}
+#endif
 
 }  // namespace html_detail
 
@@ -114,18 +129,8 @@ constexpr std::string_view WithoutEnclosingQuotes(std::string_view value) {
     return value;
 }
 
-// One attribute of a tag, as views into the tag's text.
-struct THTMLParamView {
-    std::string_view Name;     // before the first "=", as written
-    std::string_view Value;    // after the first "=", one pair of enclosing double quotes removed
-    std::string_view RawText;  // as written
-
-    static THTMLParamView Of(std::string_view raw);
-};
-
 // When the attribute written `raw` is named `upper` (upper-case ASCII, compared without case):
-// true, and value is its Value. Cheaper than THTMLParamView::Of for a caller that looks for one
-// name.
+// true, and value is what follows its first "=", one pair of enclosing double quotes removed.
 inline bool ParamNamed(std::string_view raw, std::string_view upper, std::string_view& value) {
     const size_t n = upper.size();
     if (raw.size() < n || (raw.size() > n && raw[n] != '=')) return false;
@@ -175,7 +180,23 @@ class THTMLScanner {
     std::string RawText() const;
 
   private:
+    // Where a tag ends ('>' or the page's end), where its name ends (nullptr: with the tag),
+    // and whether it holds a '<' or a line end.
+    struct TagExtent {
+        const char* end;
+        const char* nameEnd;
+        bool filter;
+    };
+
+    // The steps of Next, inline for the same reason it is.
+    Token nextTag();
+    TagExtent findTagEnd() const;
+    void setTagInPage(const TagExtent& tag);
     void setFilteredTag(const char* begin, const char* end);
+    bool skipEmptyText();
+    const char* findTextEnd();
+    Token gtInText(const char* gt);
+    bool endText(const char* end);
     template <typename Sink>
     void rawBytes(Sink&& sink) const;
 
@@ -198,41 +219,6 @@ class THTMLScanner {
     std::string textBuffer_;
 };
 
-// Token objects that own their strings.
-class THTMLParam {
-  public:
-    std::string Name;     // before the first "=", upper-cased
-    std::string Value;    // after the first "=", one pair of enclosing double quotes removed
-    std::string RawText;  // as written
-    void SetRawText(std::string_view text);
-};
-
-class THTMLTag {
-  public:
-    std::string Name;  // up to the first blank, upper-cased: "TD", "/TD", "BR/"
-    std::string RawText;
-    std::vector<THTMLParam> Params;
-    void SetRawText(std::string_view text);
-};
-
-class THTMLText {
-  public:
-    std::string Text;     // line ends and blank runs made one blank, references decoded
-    std::string RawText;  // as collected
-    void SetRawText(std::string_view text);
-};
-
-using THTMLToken = std::variant<THTMLTag, THTMLText>;
-
-class THTMLParser {
-  public:
-    std::vector<std::string> Lines;  // the source, without line ends; filled by the caller
-    std::vector<THTMLToken> Tokens;
-
-    // Appends the tokens of Lines to Tokens (a second call appends a second copy).
-    void Execute();
-};
-
 // Line ends made blanks, runs of blanks made one, then references decoded, in one pass over the
 // raw text; the result is appended to out.
 void DecodeHTMLText(std::string_view raw, std::string& out);
@@ -251,20 +237,9 @@ void THTMLTagView::ForEachParam(F&& f) const {
         start = blank + 1;
     };
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: the blanks outside quotes, from the quotes' running parity.
+    // Sixteen bytes at a time, the rest byte by byte.
     while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto blanks =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-        auto inside =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
-        inside ^= inside << 1;
-        inside ^= inside << 2;
-        inside ^= inside << 4;
-        inside ^= inside << 8;
-        if (quoted) inside = ~inside;
-        quoted = (inside >> 15) & 1;
-        for (unsigned at = blanks & ~inside & 0xFFFF; at != 0; at &= at - 1) {
+        for (unsigned at = BlanksOutsideQuotes16(p, quoted); at != 0; at &= at - 1) {
             blankAt(p + __builtin_ctz(at));
         }
         p += 16;
@@ -282,84 +257,113 @@ void THTMLTagView::ForEachParam(F&& f) const {
 
 // Inline: it runs once per token, and most tokens are a few bytes long.
 [[gnu::always_inline]] inline THTMLScanner::Token THTMLScanner::Next() {
-    using namespace html_detail;
     while (!done_) {
-        if (inTag_) {
-            const char* p = pos_;
-            const char* nameEnd = nullptr;
-            bool filter = false;
-            for (;; ++p) {
-                p = nameEnd ? TagStops::Find(p, end_) : TagNameStops::Find(p, end_);
-                if (p == end_ || *p == '>') break;
-                if (*p == ' ') {
-                    nameEnd = p;
-                } else {
-                    filter = true;  // a '<' or a line end
-                }
-            }
-            if (filter) {
-                setFilteredTag(pos_, p);
-            } else {
-                tag_.RawText = std::string_view(pos_, static_cast<size_t>(p - pos_));
-                const size_t n = static_cast<size_t>((nameEnd ? nameEnd : p) - pos_);
-                tag_.Name = std::string_view(pos_, n);
-                tag_.NameKey = n > 7              ? 0
-                               : end_ - pos_ >= 8 ? PackUpperName8(pos_, n)
-                                                  : PackUpperName(tag_.Name);
-            }
-            if (p == end_) {
-                // A tag left open at the end counts when it holds anything.
-                done_ = true;
-                pos_ = end_;
-                return tag_.RawText.empty() ? Token::End : Token::Tag;
-            }
-            pos_ = p + 1;
-            inTag_ = false;
-            textStart_ = pos_;
-            textHasGt_ = false;
-            textWork_ = false;
-            return Token::Tag;
-        }
-        const char* p = pos_;
-        // Most texts that a tag begins are empty or a line end alone: no token, and no search.
-        if (p == textStart_ && end_ - p >= 3) {
-            const size_t lineEnd =
-                static_cast<size_t>(p[0] == '\n' || p[0] == '\r') + (p[0] == '\r' && p[1] == '\n');
-            if (p[lineEnd] == '<') {
-                pos_ = p + lineEnd + 1;
-                inTag_ = true;
-                continue;
-            }
-        }
-        // A reference, a line end or two blanks make Text() do work.
-        for (;; ++p) {
-            p = TextStops::Find(p, end_);
-            if (p == end_ || *p == '<' || *p == '>') break;
-            if (*p != ' ' || (p + 1 < end_ && p[1] == ' ')) textWork_ = true;
-        }
-        if (p < end_ && *p == '>') {
-            // A '>' in text is an empty tag there; the text goes on around it.
-            textHasGt_ = true;
-            pos_ = p + 1;
-            tag_ = THTMLTagView{};
-            return Token::Tag;
-        }
-        textEnd_ = p;
-        textAtEnd_ = p == end_;
-        if (textAtEnd_) {
-            done_ = true;
-            pos_ = end_;
-        } else {
-            pos_ = p + 1;
-            inTag_ = true;
-        }
-        // Line ends before the text's first other byte are not part of it.
-        const char* b = textStart_;
-        while (b < textEnd_ && (*b == '\r' || *b == '\n' || *b == '>')) ++b;
-        textBegin_ = b;
-        if (b < textEnd_) return Token::Text;
+        if (inTag_) return nextTag();
+        if (skipEmptyText()) continue;
+        const char* const p = findTextEnd();
+        if (p < end_ && *p == '>') return gtInText(p);
+        if (endText(p)) return Token::Text;
     }
     return Token::End;
+}
+
+[[gnu::always_inline]] inline THTMLScanner::Token THTMLScanner::nextTag() {
+    const TagExtent tag = findTagEnd();
+    if (tag.filter) {
+        setFilteredTag(pos_, tag.end);
+    } else {
+        setTagInPage(tag);
+    }
+    if (tag.end == end_) {
+        // A tag left open at the end counts when it holds anything.
+        done_ = true;
+        pos_ = end_;
+        return tag_.RawText.empty() ? Token::End : Token::Tag;
+    }
+    pos_ = tag.end + 1;
+    inTag_ = false;
+    textStart_ = pos_;
+    textHasGt_ = false;
+    textWork_ = false;
+    return Token::Tag;
+}
+
+[[gnu::always_inline]] inline THTMLScanner::TagExtent THTMLScanner::findTagEnd() const {
+    using namespace html_detail;
+    const char* p = pos_;
+    const char* nameEnd = nullptr;
+    bool filter = false;
+    for (;; ++p) {
+        p = nameEnd ? TagStops::Find(p, end_) : TagNameStops::Find(p, end_);
+        if (p == end_ || *p == '>') break;
+        if (*p == ' ') {
+            nameEnd = p;
+        } else {
+            filter = true;  // a '<' or a line end
+        }
+    }
+    return {p, nameEnd, filter};
+}
+
+// The common tag: a view into the page.
+[[gnu::always_inline]] inline void THTMLScanner::setTagInPage(const TagExtent& tag) {
+    tag_.RawText = std::string_view(pos_, static_cast<size_t>(tag.end - pos_));
+    const size_t n = static_cast<size_t>((tag.nameEnd ? tag.nameEnd : tag.end) - pos_);
+    tag_.Name = std::string_view(pos_, n);
+    tag_.NameKey = n > 7              ? 0
+                   : end_ - pos_ >= 8 ? PackUpperName8(pos_, n)
+                                      : PackUpperName(tag_.Name);
+}
+
+// Most texts that a tag begins are empty or a line end alone: no token, and no search.
+[[gnu::always_inline]] inline bool THTMLScanner::skipEmptyText() {
+    const char* const p = pos_;
+    if (p != textStart_ || end_ - p < 3) return false;
+    const size_t lineEnd =
+        static_cast<size_t>(p[0] == '\n' || p[0] == '\r') + (p[0] == '\r' && p[1] == '\n');
+    if (p[lineEnd] != '<') return false;
+    pos_ = p + lineEnd + 1;
+    inTag_ = true;
+    return true;
+}
+
+// The '<' or '>' that ends the text from pos_, or the page's end. A reference, a line end or
+// two blanks make Text() do work.
+[[gnu::always_inline]] inline const char* THTMLScanner::findTextEnd() {
+    using namespace html_detail;
+    const char* p = pos_;
+    for (;; ++p) {
+        p = TextStops::Find(p, end_);
+        if (p == end_ || *p == '<' || *p == '>') break;
+        if (*p != ' ' || (p + 1 < end_ && p[1] == ' ')) textWork_ = true;
+    }
+    return p;
+}
+
+// A '>' in text is an empty tag there; the text goes on around it.
+[[gnu::always_inline]] inline THTMLScanner::Token THTMLScanner::gtInText(const char* gt) {
+    textHasGt_ = true;
+    pos_ = gt + 1;
+    tag_ = THTMLTagView{};
+    return Token::Tag;
+}
+
+// The text ends at `end` (a '<' or the page's end); whether anything of it is left to hand out.
+[[gnu::always_inline]] inline bool THTMLScanner::endText(const char* end) {
+    textEnd_ = end;
+    textAtEnd_ = end == end_;
+    if (textAtEnd_) {
+        done_ = true;
+        pos_ = end_;
+    } else {
+        pos_ = end + 1;
+        inTag_ = true;
+    }
+    // Line ends before the text's first other byte are not part of it.
+    const char* b = textStart_;
+    while (b < textEnd_ && (*b == '\r' || *b == '\n' || *b == '>')) ++b;
+    textBegin_ = b;
+    return b < textEnd_;
 }
 
 }  // namespace kestrel

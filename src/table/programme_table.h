@@ -60,7 +60,6 @@ class ProgrammeTable {
         settings_.persistentFile = std::move(path);
         settings_.durable = life == FileLife::Lasting;
     }
-    bool Persistent() const { return settings_.persistent; }
     void SetPersistent(bool on) { settings_.persistent = on; }
 
     // Loads PersistentFile when it exists, then the first visible record is current. A load
@@ -185,6 +184,7 @@ class ProgrammeTable {
     void PlaceInOrder(uint32_t row);
     void Reset();
 
+    class CsvLoad;  // one LoadCsv: the labels line, then a record a line
     void AddLoadedRow(Row&& row);
     void WriteFile(const std::string& path);
     void WriteThroughTemporary();

@@ -147,109 +147,135 @@ void ProgrammeTable::WriteFile(const std::string& path) {
     if (!writer->finish()) throw KestrelError(FileErrorText(FileAction::Write, path));
 }
 
+// The first line of a programme file names its columns; each line after it is a record.
+class ProgrammeTable::CsvLoad {
+  public:
+    CsvLoad(ProgrammeTable& table, const std::string& path)
+        : table_(table), path_(path), format_(platform::Loc().timeFormat()) {}
+
+    void takeLine(std::string_view line) {
+        SplitProgrammeLine(line, values_);
+        if (labelsRead_) {
+            takeRecord(line);
+        } else {
+            readLabels();
+        }
+    }
+
+  private:
+    void readLabels();
+    void takeRecord(std::string_view line);
+    void takeValue(Row& row, const TField& field, const std::string& value) const;
+
+    ProgrammeTable& table_;
+    const std::string& path_;
+    const platform::TimeFormat format_;
+    bool labelsRead_ = false;
+    std::vector<int> columnField_;  // -1: the column goes to no field
+    std::vector<std::string> values_;
+    size_t loaded_ = 0;
+};
+
+// A label names a field without regard to case; an empty one stands for the field of its place.
+void ProgrammeTable::CsvLoad::readLabels() {
+    labelsRead_ = true;
+    for (size_t c = 0; c < values_.size(); ++c) {
+        int field = -1;
+        if (values_[c].empty()) {
+            if (c < kFieldCount) field = static_cast<int>(c);
+        } else {
+            const std::string label = UpperAscii(values_[c]);
+            for (const TField& f : table_.fields_) {
+                if (UpperAscii(f.label()) == label) {
+                    field = f.index;
+                    break;
+                }
+            }
+        }
+        columnField_.push_back(field);
+    }
+}
+
+// Inline: it runs for every value of every record.
+[[gnu::always_inline]] inline void ProgrammeTable::CsvLoad::takeValue(
+    Row& row, const TField& field, const std::string& value) const {
+    if (field.calculated) return;
+    const uint16_t bit = static_cast<uint16_t>(1u << field.index);
+    if (value.empty()) {
+        if (field.index == kTVChannel) {
+            row.channel = 0;
+        } else if (field.type == FieldType::Text) {
+            row.setText(Row::TextSlot(field.index), {});
+        }
+        row.present &= static_cast<uint16_t>(~bit);
+        return;
+    }
+    switch (field.type) {
+        case FieldType::Text:
+            if (value.find('%') == std::string::npos) {
+                table_.Store(row, field, value);
+            } else {
+                table_.Store(row, field, DecodeText(value));
+            }
+            return;
+        case FieldType::Integer: {
+            int32_t v;
+            if (!ParseInteger(value, v)) {
+                throw ConvertError("ファイル " + path_ + " の値 '" + value +
+                                   "' は整数に変換できません");
+            }
+            row.integer(field.index) = v;
+            break;
+        }
+        case FieldType::DateTime: {
+            TDateTime v;
+            if (!ParseDateTime(value, format_, v)) {
+                throw ConvertError("ファイル " + path_ + " の値 '" + value +
+                                   "' は日付時刻に変換できません");
+            }
+            row.dateTime(field.index) = v;
+            break;
+        }
+    }
+    row.present |= bit;
+}
+
+void ProgrammeTable::CsvLoad::takeRecord(std::string_view line) {
+    Row row;
+    const size_t n = std::min(values_.size(), columnField_.size());
+
+    size_t textBytes = 0;  // one allocation for the record's texts
+    for (size_t c = 0; c < n; ++c) {
+        if (columnField_[c] >= 0 && Row::TextSlot(columnField_[c]) >= 0) {
+            textBytes += values_[c].size();
+        }
+    }
+    row.texts.reserve(textBytes);
+    try {
+        for (size_t c = 0; c < n; ++c) {
+            if (columnField_[c] >= 0) takeValue(row, table_.fields_[columnField_[c]], values_[c]);
+        }
+    } catch (const ConvertError&) {
+        if (!table_.keepBadLines_) throw;
+        table_.badLines_.emplace_back(line);  // the line as it is in the file
+        return;
+    }
+    if (row.texts.capacity() > row.texts.size() + 16) row.texts.shrink_to_fit();
+    table_.AddLoadedRow(std::move(row));
+    if (++loaded_ % kPumpEvery == 0) platform::Ui().pump();
+}
+
 void ProgrammeTable::LoadCsv(const std::string& path) {
     CheckActive();
     CheckBrowse();
     auto reader = platform::Fs().openReader(path);
     if (!reader) throw KestrelError(FileErrorText(FileAction::Open, path));
-    const platform::TimeFormat format = platform::Loc().timeFormat();
-
-    bool labels = true;
-    std::vector<int> columnField;  // -1: the column goes to no field
-    std::vector<std::string> values;
-    size_t loaded = 0;
-
-    auto takeValue = [&](Row& row, const TField& field, const std::string& value) {
-        if (field.calculated) return;
-        const uint16_t bit = static_cast<uint16_t>(1u << field.index);
-        if (value.empty()) {
-            if (field.index == kTVChannel) {
-                row.channel = 0;
-            } else if (field.type == FieldType::Text) {
-                row.setText(Row::TextSlot(field.index), {});
-            }
-            row.present &= static_cast<uint16_t>(~bit);
-            return;
-        }
-        switch (field.type) {
-            case FieldType::Text:
-                if (value.find('%') == std::string::npos) {
-                    Store(row, field, value);
-                } else {
-                    Store(row, field, DecodeText(value));
-                }
-                return;
-            case FieldType::Integer: {
-                int32_t v;
-                if (!ParseInteger(value, v)) {
-                    throw ConvertError("ファイル " + path + " の値 '" + value +
-                                       "' は整数に変換できません");
-                }
-                row.integer(field.index) = v;
-                break;
-            }
-            case FieldType::DateTime: {
-                TDateTime v;
-                if (!ParseDateTime(value, format, v)) {
-                    throw ConvertError("ファイル " + path + " の値 '" + value +
-                                       "' は日付時刻に変換できません");
-                }
-                row.dateTime(field.index) = v;
-                break;
-            }
-        }
-        row.present |= bit;
-    };
-
-    auto takeLine = [&](std::string_view line) {
-        SplitProgrammeLine(line, values);
-        if (labels) {
-            labels = false;
-            for (size_t c = 0; c < values.size(); ++c) {
-                int field = -1;
-                if (values[c].empty()) {
-                    if (c < kFieldCount) field = static_cast<int>(c);
-                } else {
-                    const std::string label = UpperAscii(values[c]);
-                    for (const TField& f : fields_) {
-                        if (UpperAscii(f.label()) == label) {
-                            field = f.index;
-                            break;
-                        }
-                    }
-                }
-                columnField.push_back(field);
-            }
-            return;
-        }
-        Row row;
-        const size_t n = std::min(values.size(), columnField.size());
-
-        size_t textBytes = 0;  // one allocation for the record's texts
-        for (size_t c = 0; c < n; ++c) {
-            if (columnField[c] >= 0 && Row::TextSlot(columnField[c]) >= 0) {
-                textBytes += values[c].size();
-            }
-        }
-        row.texts.reserve(textBytes);
-        try {
-            for (size_t c = 0; c < n; ++c) {
-                if (columnField[c] >= 0) takeValue(row, fields_[columnField[c]], values[c]);
-            }
-        } catch (const ConvertError&) {
-            if (!keepBadLines_) throw;
-            badLines_.emplace_back(line);  // the line as it is in the file
-            return;
-        }
-        if (row.texts.capacity() > row.texts.size() + 16) row.texts.shrink_to_fit();
-        AddLoadedRow(std::move(row));
-        if (++loaded % kPumpEvery == 0) platform::Ui().pump();
-    };
+    CsvLoad load(*this, path);
 
     std::string buffer(kChunk, '\0');
     std::string line;
     try {
-        ReadLines(*reader, path, buffer, line, takeLine);
+        ReadLines(*reader, path, buffer, line, [&load](std::string_view l) { load.takeLine(l); });
     } catch (...) {
         if (sorted_) SortByField(fields_[sortField_].fieldName);  // the rows read so far join in
         throw;

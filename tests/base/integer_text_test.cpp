@@ -1,11 +1,9 @@
-// The one integer reader and the blank rules of the readers built on it.
+// The one integer reader, and StrToIntDef's blank rule on top of it.
 #include "base/integer_text.h"
 
 #include <gtest/gtest.h>
 
 #include "base/sjis.h"
-#include "parse/listing_number.h"
-#include "table/programme_format.h"
 
 namespace kestrel {
 namespace {
@@ -38,24 +36,19 @@ TEST(IntegerText, OneSignThenDigitsWithin32Bits) {
     }
 }
 
-// Each reader's own leniency about blanks; the signs are the same for all.
+// Each reader's own leniency about blanks; the signs are the same for all (the listing's and the
+// programme file's readers are tested beside their sources).
 TEST(IntegerText, ReadersKeepTheirBlankRules) {
     struct Case {
         const char* text;
         int strToIntDef;  // bytes up to 0x20 trimmed at both ends, else 99
-        int readNumber;   // leading blanks (0x20) only, else 99
-        bool parses;      // ParseInteger: trimmed at both ends
     };
     const Case cases[] = {
-        {" 12 ", 12, 99, true}, {"  12", 12, 12, true}, {"\t12", 12, 99, true},
-        {"+-5", 99, 99, false}, {"-5", -5, -5, true},   {"", 99, 99, false},
+        {" 12 ", 12}, {"  12", 12}, {"\t12", 12}, {"+-5", 99}, {"-5", -5}, {"", 99},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(StrToIntDef(c.text, 99), c.strToIntDef);
-        EXPECT_EQ(ReadNumber(c.text, 99), c.readNumber);
-        int32_t v = 0;
-        EXPECT_EQ(ParseInteger(c.text, v), c.parses);
     }
 }
 

@@ -12,25 +12,30 @@
 namespace kestrel {
 namespace {
 
-// What the progress prints for the same events.
+// The same events for every test.
+void Report(GrabberProgress& p) {
+    const int tokyo = AreaIndexOf("tokyo");
+    const TDateTime day = EncodeDate(2005, 1, 5);
+    p.setPhase(GrabberProgress::Phase::Download);
+    p.setDetail("東京  01月05日(水)をダウンロード中...");  // the stage's day: not shown
+    p.pageFetched(tokyo, day, 1);
+    p.pageFetched(tokyo, day + 1, 2);
+    p.pageFetched(tokyo, day, 3);  // late report
+    p.setPhase(GrabberProgress::Phase::Parse);
+    p.setDetail("神奈川解析中...");
+    p.setDetail("");
+    p.setDetail("解析中...");  // no area named
+    p.note("9 programmes");
+}
+
+// What the progress prints for those events.
 std::string Printed(bool terminal) {
     char* text = nullptr;
     size_t size = 0;
     std::FILE* out = ::open_memstream(&text, &size);
     {
-        const int tokyo = AreaIndexOf("tokyo");
-        const TDateTime day = EncodeDate(2005, 1, 5);
         GrabberProgress p(out, terminal);
-        p.setPhase(GrabberProgress::Phase::Download);
-        p.setDetail("東京  01月05日(水)をダウンロード中...");  // the stage's day: not shown
-        p.pageFetched(tokyo, day, 1);
-        p.pageFetched(tokyo, day + 1, 2);
-        p.pageFetched(tokyo, day, 3);  // late report
-        p.setPhase(GrabberProgress::Phase::Parse);
-        p.setDetail("神奈川解析中...");
-        p.setDetail("");
-        p.setDetail("解析中...");  // no area named
-        p.note("9 programmes");
+        Report(p);
     }
     std::fclose(out);
     std::string s(text, size);
@@ -57,11 +62,22 @@ TEST(GrabberProgress, RewritesOneLineOnATerminal) {
               "9 programmes\n");
 }
 
+// Quiet has no stream: nothing may fall back to standard error or output, the end of the
+// updating line at destruction included.
 TEST(GrabberProgress, QuietPrintsNothing) {
-    GrabberProgress p(nullptr, true);
-    p.setPhase(GrabberProgress::Phase::Download);
-    p.pageFetched(0, EncodeDate(2005, 1, 5), 1);
-    p.note("x");  // nothing to see, nothing to crash
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "plain");
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        {
+            GrabberProgress p(nullptr, terminal);
+            Report(p);
+        }
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(out, "");
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "parse/html_entities.h"
+#include "support/html_tokens.h"
 
 namespace kestrel {
 namespace {

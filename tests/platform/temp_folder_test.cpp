@@ -31,6 +31,13 @@ class TempFolderTest : public ::testing::Test {
     ScopedServices scope{{.process = &process}};
 };
 
+TEST(TempFolder, TrimsBlanksAndControlBytes) {
+    testing::FixedProcess proc;
+    proc.temp = " \tC:\\Users\\番組表\\Temp\\\r\n";
+    ScopedServices scope{{.process = &proc}};
+    EXPECT_EQ(GetTempFolder(), "C:\\Users\\番組表\\Temp\\");
+}
+
 TEST_F(TempFolderTest, EachSubfolderIsANewOneOfItsOwn) {
     const std::string first = CreateTempSubfolder("grab-");
     const std::string second = CreateTempSubfolder("grab-");

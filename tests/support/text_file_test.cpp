@@ -1,8 +1,7 @@
-#include "platform/text_file.h"
+#include "support/text_file.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/temp_folder.h"
 #include "support/fakes.h"
 
 namespace kestrel {
@@ -42,13 +41,6 @@ TEST_F(TextFileTest, OpeningFailsWithoutWaitingWhenNoRetryIsAsked) {
     platform::TextFile ro("ro.txt");
     EXPECT_FALSE(platform::RewriteRetrying(ro, 0));
     EXPECT_FALSE(ro.isOpen());
-}
-
-TEST(TempFolder, TrimsBlanksAndControlBytes) {
-    testing::FixedProcess proc;
-    proc.temp = " \tC:\\Users\\番組表\\Temp\\\r\n";
-    platform::ScopedServices scope{{.process = &proc}};
-    EXPECT_EQ(platform::GetTempFolder(), "C:\\Users\\番組表\\Temp\\");
 }
 
 }  // namespace

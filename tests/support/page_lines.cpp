@@ -1,4 +1,4 @@
-#include "parse/page_lines.h"
+#include "support/page_lines.h"
 
 namespace kestrel {
 

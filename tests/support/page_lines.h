@@ -1,4 +1,4 @@
-// A cached page's bytes as the tokenizer's lines.
+// A cached page's bytes as the lines a THTMLParser takes.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/text_file.h"
+#include "support/text_file.h"
 
 #include "platform/services.h"
 #include "platform/waits.h"
