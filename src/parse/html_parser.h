@@ -43,7 +43,6 @@ inline constexpr ByteClasses kUpper = [] {
     return t;
 }();
 
-#if defined(__SSE2__)
 // The blanks outside double quotes among the sixteen bytes at p, one bit each, from the quotes'
 // running parity; `quoted` carries that parity from one block to the next.
 [[gnu::always_inline]] inline unsigned BlanksOutsideQuotes16(const char* p, bool& quoted) {
@@ -59,7 +58,6 @@ inline constexpr ByteClasses kUpper = [] {
     quoted = (inside >> 15) & 1;
     return blanks & ~inside & 0xFFFF;
 }
-#endif
 
 }  // namespace html_detail
 
@@ -236,7 +234,6 @@ void THTMLTagView::ForEachParam(F&& f) const {
         if (blank > start) f(std::string_view(start, static_cast<size_t>(blank - start)));
         start = blank + 1;
     };
-#if defined(__SSE2__)
     // Sixteen bytes at a time, the rest byte by byte.
     while (end - p >= 16) {
         for (unsigned at = BlanksOutsideQuotes16(p, quoted); at != 0; at &= at - 1) {
@@ -244,7 +241,6 @@ void THTMLTagView::ForEachParam(F&& f) const {
         }
         p += 16;
     }
-#endif
     for (; (p = AttrStops::Find(p, end)) != end; ++p) {
         if (*p == '"') {
             quoted = !quoted;
