@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Runs a Windows test program ($2, with arguments $3...) in the prefix of the Wine session ($1)
-# and passes its exit code on. Its output goes through a file: a Wine process that lives on must
+# Runs a Windows test program ($2, with arguments $3...) in the prefix of the Wine session that
+# CTest gave the test (state file $1.<id>, session 0 when CTest gave none) and passes its exit
+# code on. Its output goes through a file: a Wine process that lives on must
 # not keep CTest's pipe open.
 set -uo pipefail
-state=$1
+# CTest names the session as "id:<n>,slots:1".
+session=${CTEST_RESOURCE_GROUP_0_WINE:-id:0}
+session=${session#id:}
+state=$1.${session%%,*}
 exe=$(realpath -- "$2")
 shift 2
 [ -f "$state" ] || { echo "no Wine session ($state): run through ctest" >&2; exit 1; }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -26,10 +27,22 @@ namespace {
 constexpr const char* kRunTimeoutSeconds = "120";
 constexpr int kReadyTimeoutMs = 60000;
 
+// The state file of the session CTest gave this test ("id:<n>,slots:1" in the resource's
+// variable), session 0 when it gave none.
+std::string StatePath() {
+    std::string id = "0";
+    if (const char* given = std::getenv("CTEST_RESOURCE_GROUP_0_WINE")) {
+        const std::string text = given;
+        const size_t at = text.find("id:");
+        if (at != std::string::npos) id = text.substr(at + 3, text.find(',', at) - at - 3);
+    }
+    return std::string(KESTREL_WINE_STATE) + "." + id;
+}
+
 const std::map<std::string, std::string>& State() {
     static const std::map<std::string, std::string> state = [] {
         std::map<std::string, std::string> s;
-        std::ifstream in(KESTREL_WINE_STATE);
+        std::ifstream in(StatePath());
         std::string line;
         while (std::getline(in, line)) {
             size_t eq = line.find('=');
@@ -101,7 +114,7 @@ std::string ReadFile(const std::string& path) {
 
 std::string SessionProblem() {
     if (StateValue("WINEPREFIX").empty()) {
-        return std::string("no Wine session in ") + KESTREL_WINE_STATE +
+        return std::string("no Wine session in ") + StatePath() +
                ": run these tests through ctest, which starts the wine_setup fixture";
     }
     for (const std::string& exe : {KestrelExe(), DriverExe()}) {

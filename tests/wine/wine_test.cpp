@@ -124,8 +124,8 @@ TEST_F(WineTest, SecondInstanceEndsAtOnceWhileTheMutexIsHeld) {
 }
 
 // Programs started together: one runs, the others end at once without a line. The run lasts
-// at least 8 s (it waits for its first page, refused that late), so all have started while it
-// holds the name.
+// at least 8 s (it waits for its last page, refused that late), so all have started while it
+// holds the name; however long the walk takes, the refusal ends no day early.
 TEST_F(WineTest, OfProgramsStartedTogetherOnlyOneRuns) {
     constexpr int kStarts = 4;
     for (int trial = 0; trial < 2; ++trial) {
@@ -133,7 +133,7 @@ TEST_F(WineTest, OfProgramsStartedTogetherOnlyOneRuns) {
         wine::HostFolder folder;
         kestrel::testing::ListingSiteProcess site;
         std::ofstream(folder.host() + "/rules")
-            << "tokyo/table/" << wine::Mmdd(wine::WindowDay(0)) << "01tb.htm late404 8000\n";
+            << "tokyo/table/" << wine::Mmdd(wine::WindowDay(28)) << "23tb.htm late404 8000\n";
         ASSERT_TRUE(site.start(folder.host(), folder.host() + "/rules"));
         std::ofstream(folder.host() + "/olm.ini", std::ios::binary)
             << "[TSetup]\r\nDataDir_Text=\r\nTimeOut_Text=20\r\n[TSetup.DataList_Items]\r\n"
