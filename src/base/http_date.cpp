@@ -87,6 +87,14 @@ class Cursor {
         if (at_ - start < 3) ok_ = false;
     }
     char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+    // "08:49:37", as all three forms write the time.
+    void clock(int& hour, int& minute, int& second) {
+        hour = number(2);
+        literal(":");
+        minute = number(2);
+        literal(":");
+        second = number(2);
+    }
 
   private:
     std::string_view text_;
@@ -147,11 +155,8 @@ bool ParseHttpDate(std::string_view text, int64_t& unixSeconds) {
             year = c.number(4);
         }
         c.literal(" ");
-        const int hour = c.number(2);
-        c.literal(":");
-        const int minute = c.number(2);
-        c.literal(":");
-        const int second = c.number(2);
+        int hour = 0, minute = 0, second = 0;
+        c.clock(hour, minute, second);
         c.literal(" GMT");
         return c.ok() && c.atEnd() && Make(year, month, day, hour, minute, second, unixSeconds);
     }
@@ -166,11 +171,8 @@ bool ParseHttpDate(std::string_view text, int64_t& unixSeconds) {
         day = c.number(2);
     }
     c.literal(" ");
-    const int hour = c.number(2);
-    c.literal(":");
-    const int minute = c.number(2);
-    c.literal(":");
-    const int second = c.number(2);
+    int hour = 0, minute = 0, second = 0;
+    c.clock(hour, minute, second);
     c.literal(" ");
     year = c.number(4);
     return c.ok() && c.atEnd() && Make(year, month, day, hour, minute, second, unixSeconds);

@@ -314,25 +314,16 @@ class Connection {
             result_.error = e.what();
             return false;
         }
-        switch (WaitFor(lookup->done, abort_, transfer_)) {
-            case Waited::Ready:
-                break;
-            case Waited::Aborted:
-                result_.outcome = HttpOutcome::Aborted;
-                return false;
-            case Waited::TimedOut:
-                result_.outcome = HttpOutcome::TimedOut;
-                return false;
-        }
+        if (!wait(lookup->done)) return false;
         if (lookup->error != 0) return fail("getaddrinfo", lookup->error);
         return true;
     }
 
-    // Waits for the socket's next events; false with the outcome set when the transfer ends.
-    bool await(WSANETWORKEVENTS& events) {
-        switch (WaitFor(event_, abort_, transfer_)) {
+    // Until `ready` is set; false with the outcome set when the abort or the deadline comes first.
+    bool wait(HANDLE ready) {
+        switch (WaitFor(ready, abort_, transfer_)) {
             case Waited::Ready:
-                break;
+                return true;
             case Waited::Aborted:
                 result_.outcome = HttpOutcome::Aborted;
                 return false;
@@ -340,6 +331,12 @@ class Connection {
                 result_.outcome = HttpOutcome::TimedOut;
                 return false;
         }
+        return false;
+    }
+
+    // Waits for the socket's next events; false with the outcome set when the transfer ends.
+    bool await(WSANETWORKEVENTS& events) {
+        if (!wait(event_)) return false;
         // Resets the event; what is not reported again is read at once.
         if (WSAEnumNetworkEvents(socket_, event_, &events) != 0) {
             return fail("WSAEnumNetworkEvents", WSAGetLastError());
