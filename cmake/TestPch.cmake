@@ -1,0 +1,35 @@
+# GoogleTest's header takes about two seconds to parse, longer than many test files themselves:
+# it is parsed once a build, into a precompiled header the native test programs' files read. (The
+# cross-built Windows test program has too few files to gain from one.)
+#
+# kestrel_test_pch(TARGET GTEST): TARGET's files use the header of the GoogleTest library GTEST.
+function(kestrel_test_pch target gtest)
+  if(NOT TARGET kestrel_gtest_pch)
+    set(empty ${CMAKE_BINARY_DIR}/kestrel_gtest_pch.cpp)
+    file(CONFIGURE OUTPUT ${empty} CONTENT "")
+    add_library(kestrel_gtest_pch OBJECT ${empty})
+    target_link_libraries(kestrel_gtest_pch PRIVATE kestrel_flags ${gtest})
+    target_precompile_headers(kestrel_gtest_pch PRIVATE <gtest/gtest.h>)
+    kestrel_test_pch_warnings(kestrel_gtest_pch)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM kestrel_gtest_pch)
+  kestrel_test_pch_warnings(${target})
+endfunction()
+
+# Read from a precompiled header, the standard library's inline code loses its system-header
+# mark, and GCC 12's known false alarms about std::string's copies (array bounds, string
+# overflows) come back as errors; they are left off for the test programs alone.
+function(kestrel_test_pch_warnings target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
+      -Wno-stringop-overread)
+  endif()
+endfunction()
+
+# ccache caches a compile that reads a precompiled header only when told that the header's
+# macros and times cannot change its result unseen (the header is rebuilt in each build folder).
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
+  set(CMAKE_CXX_COMPILER_LAUNCHER env
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
