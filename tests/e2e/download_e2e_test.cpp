@@ -395,9 +395,12 @@ TEST_P(StopE2ETest, StopWhileWorkersWaitOnHangingPagesEndsTheRunAtOnce) {
     ASSERT_TRUE(site.start(tmp.path(), tmp.path() + "/rules"));
     config.set("TSetup", "TimeOut_Text", "0");  // no time-out: only the stop ends them
     config.set("Kestrel", "HandOverWaitMs", "50");
-    // The Stop button, pressed while four pages hang: a message on the UI thread's queue.
+    // The Stop button, pressed once four pages hang (however slowly a loaded machine hands them
+    // over): a message on the UI thread's queue.
     std::thread press([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        for (int i = 0; i < 200 && CountLines(site.requests(), "GET /tokyo/table/") < 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         platform::NativeDispatcher().post([this] {
             form.State().StopFlag = true;
             TerminateBusyWorkers(form.State());

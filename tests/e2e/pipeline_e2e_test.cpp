@@ -12,6 +12,7 @@
 #include "base/area_table.h"
 #include "base/csv_line.h"
 #include "child_processes.h"
+#include "run/run_state.h"
 #include "support/native_host.h"
 #include "table/programme_table.h"
 #include "table/table_settings.h"
@@ -172,8 +173,11 @@ TEST_F(PipelineE2eTest, AStoppedRunDeletesThePagesItFetchedAndWritesNoDataSet) {
                                 mmdd.substr(0, 2) + reinterpret_cast<const char*>(u8"月") +
                                 mmdd.substr(2) + reinterpret_cast<const char*>(u8"日");
     ASSERT_EQ(Run(trigger), 0);
+    // Days one and two are 18 pages, all handed over before the third day shows; a worker takes
+    // a page only once its last one was answered, so Stop can catch at most one page a worker
+    // before it was asked.
     const std::string requests = site.requests();
-    EXPECT_GE(std::count(requests.begin(), requests.end(), '\n'), 18);
+    EXPECT_GE(std::count(requests.begin(), requests.end(), '\n'), 18 - kWorkerCount);
     EXPECT_EQ(CachedPages(root / "host" / "Cache", true), 0);
     EXPECT_FALSE(fs::exists(root / "host" / "tvdata0.csv"));
     const std::string log = Log();
