@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <future>
 #include <map>
+#include <vector>
 
 #include "base/page_markers.h"
 #include "child_processes.h"
@@ -39,14 +41,17 @@ TEST_F(XmltvE2eTest, TheDocumentsValidateAndHoldTheDataSetsProgrammes) {
              "Area 12=True\r\n[Kestrel]\r\nListingBaseUrl=" +
              site.base + "\r\nHandOverWaitMs=1\r\nXmltv=True\r\n");
     ASSERT_EQ(RunKestrel(), 0) << output;
-    for (const char* name : {"tvdata0.xml", "tvdata1.xml"}) {
+    // The XMLTV tools take seconds over a month of programmes: the four checks run side by side,
+    // and beside the comparison below.
+    const std::array<const char*, 2> names = {"tvdata0.xml", "tvdata1.xml"};
+    std::vector<std::future<Shell>> valid, sorted;
+    for (const char* name : names) {
         const std::string xml = (host() / name).string();
-        const Shell valid = RunShell("tv_validate_file '" + xml + "'");
-        EXPECT_EQ(valid.exitCode, 0) << name << "\n" << valid.out;
-        const Shell sorted =
-            RunShell("tv_sort --duplicate-error '" + xml + "' 2>&1 >/dev/null", false);
-        EXPECT_EQ(sorted.exitCode, 0) << name;
-        EXPECT_EQ(sorted.out, "") << name;  // no overlap in any channel either
+        valid.push_back(std::async(std::launch::async,
+                                   [xml] { return RunShell("tv_validate_file '" + xml + "'"); }));
+        sorted.push_back(std::async(std::launch::async, [xml] {
+            return RunShell("tv_sort --duplicate-error '" + xml + "' 2>&1 >/dev/null", false);
+        }));
     }
 
     // One area: the document's programmes are the data set's, by channel, start, stop, title.
@@ -84,6 +89,14 @@ TEST_F(XmltvE2eTest, TheDocumentsValidateAndHoldTheDataSetsProgrammes) {
     const std::string both = ReadText((host() / "tvdata0.xml").string());
     EXPECT_NE(both.find(".kanagawa.kestrel\""), std::string::npos);
     EXPECT_GT(Elements(both, "programme").size(), fromXml.size());
+
+    for (size_t i = 0; i < names.size(); ++i) {
+        const Shell v = valid[i].get();
+        EXPECT_EQ(v.exitCode, 0) << names[i] << "\n" << v.out;
+        const Shell s = sorted[i].get();
+        EXPECT_EQ(s.exitCode, 0) << names[i];
+        EXPECT_EQ(s.out, "") << names[i];  // no overlap in any channel either
+    }
 }
 
 int Count(const std::string& doc, const std::string& what) {
