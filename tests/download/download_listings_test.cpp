@@ -14,19 +14,12 @@ namespace {
 
 using platform::HttpOutcome;
 
-const TDateTime kWindowStart = EncodeDate(2005, 1, 1);  // today is Thursday 6 January 2005
-const char* const kSlots[] = {"01", "04", "07", "10", "13", "16", "19", "21", "23"};
-constexpr int kTokyo = 12;
 constexpr int kKyoto = 24;
 constexpr int kOsaka = 27;
 
 std::string Url(const std::string& code, int day, int slot) {
     return std::string(StageFixture::kBase) + code + "/table/" + FormatMmdd(kWindowStart + day) +
            kSlots[slot] + "tb.htm";
-}
-
-std::string FileName(int day, int slot) {
-    return "kestrel" + FormatMmdd(kWindowStart + day) + kSlots[slot] + "tb.htm";
 }
 
 // Every address of `code` for days first..last, in the stage's order.

@@ -16,8 +16,6 @@ namespace {
 
 using platform::HttpOutcome;
 
-const TDateTime kWindowStart = EncodeDate(2005, 1, 1);
-
 std::string Url(int slot) {
     static const char* const slots[] = {"01", "04", "07", "10", "13", "16", "19", "21", "23"};
     return std::string(StageFixture::kBase) + "tokyo/table/" + FormatMmdd(kWindowStart) +

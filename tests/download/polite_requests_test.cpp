@@ -17,7 +17,6 @@
 namespace kestrel::testing {
 namespace {
 
-const TDateTime kWindowStart = EncodeDate(2005, 1, 1);
 constexpr int64_t kModified = 1104537600;  // 2005-01-01 00:00:00 UTC
 
 std::string Url(const std::string& code, int day, const char* slot) {

@@ -15,17 +15,9 @@ namespace {
 using platform::HttpOutcome;
 using platform::HttpResult;
 
-const TDateTime kWindowStart = EncodeDate(2005, 1, 1);  // today is Thursday 6 January 2005
-const char* const kSlots[] = {"01", "04", "07", "10", "13", "16", "19", "21", "23"};
-constexpr int kTokyo = 12;
-
 std::string Url(int day, int slot) {
     return std::string(StageFixture::kBase) + "tokyo/table/" + FormatMmdd(kWindowStart + day) +
            kSlots[slot] + "tb.htm";
-}
-
-std::string FileName(int day, int slot) {
-    return "kestrel" + FormatMmdd(kWindowStart + day) + kSlots[slot] + "tb.htm";
 }
 
 std::vector<std::string> Urls(int first, int last) {

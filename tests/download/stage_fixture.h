@@ -92,6 +92,17 @@ struct HostConfig {
     }
 };
 
+// The window of the fixture's day (Thursday 6 January 2005) begins the Saturday before.
+inline const TDateTime kWindowStart = EncodeDate(2005, 1, 1);
+// A day's nine pages, as the site names them.
+inline constexpr const char* kSlots[] = {"01", "04", "07", "10", "13", "16", "19", "21", "23"};
+inline constexpr int kTokyo = 12;
+
+// The cache file of Tokyo's page `slot` of window day `day`.
+inline std::string FileName(int day, int slot) {
+    return "kestrel" + FormatMmdd(kWindowStart + day) + kSlots[slot] + "tb.htm";
+}
+
 // The download stage on simulated time, starting at `start` (local date-time).
 class StageFixture : public ::testing::Test {
   public:

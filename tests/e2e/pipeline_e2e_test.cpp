@@ -32,12 +32,12 @@ std::string FormatMinutes(TDateTime v) {
     return buf;
 }
 
-struct Programme {
+struct TruthProgramme {
     std::string end, title;
     int count = 0;
 };
 // channel + "|" + start -> the programme
-using Listing = std::map<std::string, Programme>;
+using Listing = std::map<std::string, TruthProgramme>;
 
 class PipelineE2eTest : public testing::NativeHostTest {
   protected:
@@ -83,7 +83,7 @@ class PipelineE2eTest : public testing::NativeHostTest {
         Listing out;
         ForEachSiteLine("truth.csv", [&](const std::vector<std::string>& f) {
             if (f.size() < 5 || !areas.count(f[0])) return;
-            Programme& p = out[f[1] + "|" + f[2]];
+            TruthProgramme& p = out[f[1] + "|" + f[2]];
             p.end = f[3];
             p.title = f[4];
             ++p.count;
@@ -97,7 +97,7 @@ class PipelineE2eTest : public testing::NativeHostTest {
         t.Open();
         Listing out;
         for (; !t.AtEnd(); t.MoveNext()) {
-            Programme& p =
+            TruthProgramme& p =
                 out[t.ReadText("TVChannel") + "|" + FormatMinutes(t.ReadDateTime("StartDateTime"))];
             p.end = FormatMinutes(t.ReadDateTime("EndDateTime"));
             p.title = t.ReadText("Title");

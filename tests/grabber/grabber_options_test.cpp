@@ -37,7 +37,7 @@ TEST(GrabberOptions, TakesTheConventionsOptions) {
     };
     for (const Case& c : cases) {
         const GrabberOptions o = ParseGrabberOptions(c.args);
-        const std::string what = testing::PrintToString(c.args);
+        const std::string what = ::testing::PrintToString(c.args);
         EXPECT_EQ(o.mode, c.mode) << what;
         EXPECT_EQ(o.configFile, c.config) << what;
         EXPECT_EQ(o.output, c.output) << what;
@@ -68,7 +68,8 @@ TEST(GrabberOptions, RefusesWhatItDoesNotKnow) {
         {"--preferredmethod", "--capabilities"},
     };
     for (const auto& args : bad) {
-        EXPECT_THROW(ParseGrabberOptions(args), GrabberUsageError) << testing::PrintToString(args);
+        EXPECT_THROW(ParseGrabberOptions(args), GrabberUsageError)
+            << ::testing::PrintToString(args);
     }
 }
 

@@ -16,10 +16,10 @@
 namespace kestrel {
 namespace {
 
-const TDateTime kDay = EncodeDate(2005, 1, 6);
-TDateTime At(int hour, int minute = 0) { return kDay + (hour * 60 + minute) / 1440.0; }
+const TDateTime kStaleDay = EncodeDate(2005, 1, 6);
+TDateTime At(int hour, int minute = 0) { return kStaleDay + (hour * 60 + minute) / 1440.0; }
 
-struct Rec {
+struct Row {
     std::string channel;
     TDateTime start = 0, end = 0;
     std::string title;
@@ -27,15 +27,15 @@ struct Rec {
     int flag = 0;
     bool nullMarks = false;  // Categorie and flag left without a value, as a loaded file has them
 
-    bool operator==(const Rec&) const = default;
+    bool operator==(const Row&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Rec& r) {
+std::ostream& operator<<(std::ostream& out, const Row& r) {
     return out << r.channel << " " << FormatIsoDateTime(r.start) << "-" << FormatIsoDateTime(r.end)
                << " " << r.title << " c" << r.categorie << " f" << r.flag;
 }
 
-void Append(ProgrammeTable& t, const Rec& r) {
+void Append(ProgrammeTable& t, const Row& r) {
     t.AppendRecord();
     t.WriteText("TVChannel", r.channel);
     t.WriteDateTime("StartDateTime", r.start);
@@ -48,8 +48,8 @@ void Append(ProgrammeTable& t, const Rec& r) {
     t.PostRecord();
 }
 
-std::vector<Rec> Records(ProgrammeTable& t) {
-    std::vector<Rec> out;
+std::vector<Row> Records(ProgrammeTable& t) {
+    std::vector<Row> out;
     t.SetFiltered(false);
     for (t.MoveFirst(); !t.AtEnd(); t.MoveNext()) {
         out.push_back({t.ReadText("TVChannel"), t.ReadDateTime("StartDateTime"),
@@ -80,11 +80,11 @@ class StaleFixture {
         sub_.Open();
     }
 
-    StaleCounts Run(const std::vector<Rec>& dataSet, const std::vector<Rec>& area,
+    StaleCounts Run(const std::vector<Row>& dataSet, const std::vector<Row>& area,
                     const std::vector<Span>& spans, TDateTime windowStart,
-                    std::vector<Rec>* merged = nullptr) {
-        for (const Rec& r : dataSet) Append(mas_, r);
-        for (const Rec& r : area) Append(sub_, r);
+                    std::vector<Row>* merged = nullptr) {
+        for (const Row& r : dataSet) Append(mas_, r);
+        for (const Row& r : area) Append(sub_, r);
         RunProgrammes run;
         for (sub_.MoveFirst(); !sub_.AtEnd(); sub_.MoveNext()) {
             run.Add(sub_.ReadRecord());
@@ -101,7 +101,7 @@ class StaleFixture {
         flags[12] = flags[10] = true;
         return DropStaleRecords(mas_, covered.Of(flags), run, windowStart, filter_);
     }
-    std::vector<Rec> Left() { return Records(mas_); }
+    std::vector<Row> Left() { return Records(mas_); }
 
   private:
     std::string filter_;
@@ -114,9 +114,9 @@ const std::string kA = "ＮＨＫ総合", kB = "ＴＢＳ";
 TEST(StaleRecords, RemovesWhatTheReReadPagesNoLongerListAndMovesTheHostsMarks) {
     struct Case {
         const char* what;
-        std::vector<Rec> dataSet, area;
+        std::vector<Row> dataSet, area;
         std::vector<Span> spans;
-        std::vector<Rec> left;
+        std::vector<Row> left;
         size_t removed, moved, kept;
     };
     const std::vector<Span> aSpan = {{12, kA, {At(10), At(11)}}};
@@ -239,7 +239,7 @@ TEST(StaleRecords, RemovesWhatTheReReadPagesNoLongerListAndMovesTheHostsMarks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StaleFixture f;
-        const StaleCounts counts = f.Run(c.dataSet, c.area, c.spans, kDay - 1);
+        const StaleCounts counts = f.Run(c.dataSet, c.area, c.spans, kStaleDay - 1);
         EXPECT_EQ(f.Left(), c.left);
         EXPECT_EQ(counts.removed, c.removed);
         EXPECT_EQ(counts.moved, c.moved);
@@ -249,7 +249,7 @@ TEST(StaleRecords, RemovesWhatTheReReadPagesNoLongerListAndMovesTheHostsMarks) {
 
 TEST(StaleRecords, NothingBeforeTheWindowStartIsJudged) {
     StaleFixture f;
-    const std::vector<Rec> dataSet = {{kA, At(10), At(10, 30), "Ｘ"}};
+    const std::vector<Row> dataSet = {{kA, At(10), At(10, 30), "Ｘ"}};
     const StaleCounts counts =
         f.Run(dataSet, {{kA, At(10, 5), At(10, 30), "Ｘ"}}, {{12, kA, {At(9), At(11)}}}, At(10, 1));
     EXPECT_FALSE(counts.any());
@@ -289,10 +289,10 @@ TEST(StaleRecords, OverlapTakesARecordWithoutLengthAsTheInstantOfItsStart) {
 }
 
 // The rule restated plainly, over the merged records in their order.
-std::vector<Rec> PlainRule(std::vector<Rec> merged, const std::vector<Rec>& area,
+std::vector<Row> PlainRule(std::vector<Row> merged, const std::vector<Row>& area,
                            const std::vector<Span>& spans, TDateTime windowStart,
                            StaleCounts& counts) {
-    const auto covered = [&](const Rec& r) {
+    const auto covered = [&](const Row& r) {
         for (const Span& s : spans) {
             if ((s.area == 12 || s.area == 10) && s.channel == r.channel &&
                 r.start >= s.span.start && r.start < s.span.end)
@@ -303,13 +303,13 @@ std::vector<Rec> PlainRule(std::vector<Rec> merged, const std::vector<Rec>& area
     const auto plain = [](const std::string& t) { return std::string(TitleWithoutMarkers(t)); };
     std::vector<bool> gone(merged.size(), false);
     for (size_t i = 0; i < merged.size(); ++i) {
-        const Rec& r = merged[i];
+        const Row& r = merged[i];
         if (r.start < windowStart || !covered(r)) continue;
         bool sameStart = false;
-        for (const Rec& a : area) sameStart |= a.channel == r.channel && a.start == r.start;
+        for (const Row& a : area) sameStart |= a.channel == r.channel && a.start == r.start;
         if (sameStart) {
             TDateTime listed = 0, next = 1e9;
-            for (const Rec& a : area) {
+            for (const Row& a : area) {
                 if (a.channel != r.channel) continue;
                 if (a.start == r.start) listed = std::max(listed, a.end);
                 if (a.start > r.start) next = std::min(next, a.start);
@@ -325,8 +325,8 @@ std::vector<Rec> PlainRule(std::vector<Rec> merged, const std::vector<Rec>& area
             ++counts.removed;
             continue;
         }
-        const Rec* to = nullptr;
-        for (const Rec& a : area) {
+        const Row* to = nullptr;
+        for (const Row& a : area) {
             if (a.channel == r.channel && TimesOverlap(r.start, r.end, a.start, a.end) &&
                 plain(a.title) == plain(r.title) && (!to || a.start < to->start))
                 to = &a;
@@ -335,7 +335,7 @@ std::vector<Rec> PlainRule(std::vector<Rec> merged, const std::vector<Rec>& area
             ++counts.kept;
             continue;
         }
-        for (Rec& target : merged) {
+        for (Row& target : merged) {
             if (target.channel == to->channel && target.start == to->start) {
                 target.flag |= r.flag;
                 if (target.categorie == 0) target.categorie = r.categorie;
@@ -345,7 +345,7 @@ std::vector<Rec> PlainRule(std::vector<Rec> merged, const std::vector<Rec>& area
         gone[i] = true;
         ++counts.moved;
     }
-    std::vector<Rec> left;
+    std::vector<Row> left;
     for (size_t i = 0; i < merged.size(); ++i) {
         if (!gone[i]) left.push_back(merged[i]);
     }
@@ -360,7 +360,7 @@ TEST(StaleRecords, AgreesWithThePlainRuleOverRandomDataSets) {
     // Starts on a five-minute grid over a few hours, some before the window start.
     const auto time = [&] { return At(8) + pick(60) * 5 / 1440.0; };
     const auto record = [&](bool marks) {
-        Rec r{channels[pick(3)], time(), 0, titles[pick(5)]};
+        Row r{channels[pick(3)], time(), 0, titles[pick(5)]};
         const int shape = pick(4);
         r.end = shape == 0 ? 0 : shape == 1 ? r.start : r.start + (1 + pick(12)) * 5 / 1440.0;
         if (marks) {
@@ -377,7 +377,7 @@ TEST(StaleRecords, AgreesWithThePlainRuleOverRandomDataSets) {
     StaleCounts seen;  // every kind of outcome must have come up
     for (int round = 0; round < 400; ++round) {
         SCOPED_TRACE(round);
-        std::vector<Rec> dataSet, area;
+        std::vector<Row> dataSet, area;
         std::vector<Span> spans;
         for (int i = pick(30); i > 0; --i) dataSet.push_back(record(true));
         for (int i = pick(20); i > 0; --i) area.push_back(record(false));
@@ -389,7 +389,7 @@ TEST(StaleRecords, AgreesWithThePlainRuleOverRandomDataSets) {
         }
         const TDateTime windowStart = At(8) + pick(20) * 5 / 1440.0;
         StaleFixture f;
-        std::vector<Rec> merged;
+        std::vector<Row> merged;
         const StaleCounts counts = f.Run(dataSet, area, spans, windowStart, &merged);
         StaleCounts want;
         EXPECT_EQ(f.Left(), PlainRule(merged, area, spans, windowStart, want));

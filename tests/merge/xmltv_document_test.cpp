@@ -11,10 +11,10 @@
 namespace kestrel {
 namespace {
 
-const TDateTime kDay = EncodeDate(2005, 1, 6);
+const TDateTime kXmltvDay = EncodeDate(2005, 1, 6);
 
 TDateTime At(int dayOffset, int hour, int minute) {
-    return kDay + dayOffset + EncodeTime(hour, minute);
+    return kXmltvDay + dayOffset + EncodeTime(hour, minute);
 }
 
 std::string ReadFixture(const std::string& name) {

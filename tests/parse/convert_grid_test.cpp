@@ -13,7 +13,7 @@
 namespace kestrel {
 namespace {
 
-const char* const kGrid = "C:\\Temp\\kestrel.csv";
+const char* const kConvertedGrid = "C:\\Temp\\kestrel.csv";
 const char* const kHeader = " ,Ａ局;;,Ｂ局;;,\r\n";  // (empty) | Ａ局;; | Ｂ局;; | (empty)
 
 // One record as "channel|start|end|title|memo|url|flag", date-times as yyyy-mm-dd hh:nn,
@@ -39,8 +39,8 @@ class ConvertGridTest : public ::testing::Test {
     }
 
     void Convert(const std::string& grid, int slotHour, TDateTime pageDate) {
-        platform_.fs.files[kGrid] = grid;
-        ConvertGrid(kGrid, slotHour, pageDate, channels_, table_);
+        platform_.fs.files[kConvertedGrid] = grid;
+        ConvertGrid(kConvertedGrid, slotHour, pageDate, channels_, table_);
     }
 
     testing::FakePlatform platform_;

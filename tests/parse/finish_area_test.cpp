@@ -32,7 +32,7 @@ std::string Clock(TDateTime v) {
 }
 
 // The area table as "channel|start|end|title|memo|url".
-std::vector<std::string> Records(ProgrammeTable& t) {
+std::vector<std::string> AreaRecords(ProgrammeTable& t) {
     std::vector<std::string> r;
     for (t.MoveFirst(); !t.AtEnd(); t.MoveNext()) {
         EXPECT_EQ(t.ReadText("flag"), "0");
@@ -69,7 +69,7 @@ class FinishAreaTest : public ::testing::Test {
             parsed_.PostRecord();
         }
         FinishArea(parsed_, area_, channels);
-        return Records(area_);
+        return AreaRecords(area_);
     }
 
     testing::FakePlatform platform_;
@@ -183,8 +183,8 @@ TEST_F(FinishAreaTest, AChannelNameLongerThanItsFieldKeepsItsProgrammes) {
     ConvertGrid("C:\\Temp\\kestrel.csv", 4, EncodeDate(2005, 1, 5), channels, parsed_);
     ASSERT_EQ(channels[1], name);
     FinishArea(parsed_, area_, channels);
-    EXPECT_EQ(Records(area_), (std::vector<std::string>{stored + "|05:00|05:30|番組|(～5:30)|",
-                                                        "ＮＨＫ|05:00|05:00|ニュース||"}));
+    EXPECT_EQ(AreaRecords(area_), (std::vector<std::string>{stored + "|05:00|05:30|番組|(～5:30)|",
+                                                            "ＮＨＫ|05:00|05:00|ニュース||"}));
 }
 
 TEST_F(FinishAreaTest, PumpsAfterEveryRecordVisited) {

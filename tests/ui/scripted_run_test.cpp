@@ -19,8 +19,6 @@
 namespace kestrel::testing {
 namespace {
 
-const TDateTime kWindowStart = EncodeDate(2005, 1, 1);  // today is Thursday 6 January 2005
-const char* const kSlots[] = {"01", "04", "07", "10", "13", "16", "19", "21", "23"};
 const std::string kBase = "http://listing.test/";
 
 std::string Url(int day, int slot) {

@@ -30,7 +30,7 @@ using wine::Lines;
 using wine::Mmdd;
 using wine::WindowDay;
 
-const char* const kSlots[] = {"01", "04", "07", "10", "13", "16", "19", "21", "23"};
+using wine::kSlots;
 const char* const kWeekdays[] = {"日", "月", "火", "水", "木", "金", "土"};
 
 // m"月"d"日"(aaa), in code page 932 like the log.

@@ -25,7 +25,7 @@ using wine::Mmdd;
 using wine::U8;
 using wine::WindowDay;
 
-const char* const kSlots[] = {"01", "04", "07", "10", "13", "16", "19", "21", "23"};
+using wine::kSlots;
 
 // One data set of Tokyo (or of no area), the data folder given in code page 932.
 std::string ConfigText(const std::string& dataDir, const std::string& base, bool tokyo) {

@@ -24,6 +24,9 @@ namespace kestrel::testing::wine {
 // Narrow literals here are code page 932, as in the program; the driver speaks UTF-8.
 inline std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
+// A day's nine pages, as the site names them.
+inline constexpr const char* kSlots[] = {"01", "04", "07", "10", "13", "16", "19", "21", "23"};
+
 inline const std::string kProgressTitle = U8(u8"番組データダウンロード中...");
 inline const std::string kAboutBoxTitle = U8(u8"バージョン情報");
 

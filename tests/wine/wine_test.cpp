@@ -20,7 +20,7 @@ namespace {
 using ::testing::HasSubstr;
 
 // Narrow literals here are code page 932, as in the program; the driver speaks UTF-8.
-std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+using wine::U8;
 
 std::string SjisToUtf8(const std::string& sjis) {
     iconv_t cd = iconv_open("UTF-8", "CP932");
