@@ -156,6 +156,10 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &signal);
         site.stop();
     });
-    stopper.detach();
-    return site.serve() ? 0 : 1;
+    const bool served = site.serve();
+    // The stopper may still be inside site.stop(), or still waiting when the serving ended by
+    // itself: a signal of its own releases it, and the site outlives it.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    return served ? 0 : 1;
 }
