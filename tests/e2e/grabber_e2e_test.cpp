@@ -44,8 +44,10 @@ class GrabberE2eTest : public ::testing::Test {
         char pattern[] = "/tmp/kestrel-grabber-XXXXXX";
         root = ::mkdtemp(pattern);
         fs::create_directories(root + "/home");
-        // Faults from this file once a test writes it.
-        ASSERT_TRUE(site.start(root, root + "/rules", {"--truth", root + "/truth.csv"}));
+        // Faults from this file once a test writes it. The truth of the two areas the tests grab
+        // alone: all 47 take seconds, and many more under ThreadSanitizer.
+        ASSERT_TRUE(site.start(root, root + "/rules",
+                               {"--truth", root + "/truth.csv", "--truth-areas", "tokyo,nawa"}));
         Config("area=tokyo\narea=nawa\n");
     }
     void TearDown() override {

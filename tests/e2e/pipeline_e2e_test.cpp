@@ -43,7 +43,10 @@ class PipelineE2eTest : public testing::NativeHostTest {
   protected:
     void SetUp() override {
         NativeHostTest::SetUp();
-        ASSERT_TRUE(site.start(root.string(), "", {"--truth", (root / "truth.csv").string()}));
+        // The truth of the two areas the tests hold their data sets to, not of all 47.
+        ASSERT_TRUE(site.start(
+            root.string(), "",
+            {"--truth", (root / "truth.csv").string(), "--truth-areas", "tokyo,kanagawa"}));
     }
     void TearDown() override {
         site.stop();
@@ -309,9 +312,9 @@ TEST_F(RescheduleE2eTest, ASecondRunAfterARescheduleHoldsTheSitesGuideAndKeepsTh
     }
     std::ofstream(root / "rules.txt") << rules;
     ASSERT_TRUE(site.start(root.string(), (root / "rules.txt").string(),
-                           {"--truth", (root / "truth.csv").string(), "--reschedule",
-                            "tokyo:" + FormatMmdd(d1) + "," + FormatMmdd(d2), "--changes",
-                            (root / "changes.csv").string()}));
+                           {"--truth", (root / "truth.csv").string(), "--truth-areas", "tokyo",
+                            "--reschedule", "tokyo:" + FormatMmdd(d1) + "," + FormatMmdd(d2),
+                            "--changes", (root / "changes.csv").string()}));
     IniWith("Xmltv=True\r\n");  // the second site's address
 
     const std::vector<std::string> channels = [&] {
