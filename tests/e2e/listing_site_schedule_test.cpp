@@ -444,5 +444,41 @@ TEST(ListingSiteScheduleNoColumnTest, IsPlayedFromTheQuery) {
                                            "http://127.0.0.1:" + std::to_string(port) + "/", 2));
 }
 
+// The site's threads share the broadcast days they have drawn: pages asked for all at once, of
+// days that overlap, are each the page a schedule of their own makes.
+TEST(ListingSiteScheduleNoColumnTest, PagesAskedAllAtOnceAreThoseOfAFreshSchedule) {
+    listing::SiteOptions options;
+    options.today = static_cast<int64_t>(EncodeDate(2005, 1, 6));
+    options.log = std::tmpfile();
+    ASSERT_NE(options.log, nullptr);
+    listing::ListingSite site(options);
+    const int port = site.bind(0);
+    ASSERT_GT(port, 0);
+    std::thread serving([&site] { site.serve(); });
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+    const Schedule fresh(options.seed, options.reschedule);
+    constexpr int kClients = 8;
+    std::vector<std::string> got(kClients * 3), want(kClients * 3);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", port);
+            for (int i = 0; i < 3; ++i) {
+                const int day = (c + i) % 4, slot = (c * 3 + i) % 9;
+                const std::string mmdd = FormatMmdd(static_cast<TDateTime>(Window() + day));
+                const auto res = client.Get("/osaka/table/" + mmdd + kSlots[slot] + "tb.htm");
+                got[static_cast<size_t>(c * 3 + i)] = res ? res->body : "(no answer)";
+                want[static_cast<size_t>(c * 3 + i)] =
+                    listing::SlotPage(fresh, Area("osaka"), Window() + day, slot, base);
+            }
+        });
+    }
+    for (std::thread& t : clients) t.join();
+    site.stop();
+    serving.join();
+    std::fclose(options.log);
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << i;
+}
+
 }  // namespace
 }  // namespace kestrel::testing

@@ -240,16 +240,31 @@ DayChanges Schedule::changes(int area, int64_t day) const {
     return changes;
 }
 
+std::shared_ptr<const Schedule::Day> Schedule::cachedDay(int area, int64_t day) const {
+    // A month of one area is some thirty days; the ground truth of every area walks them all, so
+    // the cache starts again when it holds more than a few areas' months.
+    constexpr size_t kMostDays = 256;
+    {
+        std::lock_guard<std::mutex> lock(days_->mutex);
+        const auto it = days_->days.find({area, day});
+        if (it != days_->days.end()) return it->second;
+    }
+    auto drawn = std::make_shared<const Day>(broadcastDay(area, day, nullptr));
+    std::lock_guard<std::mutex> lock(days_->mutex);
+    if (days_->days.size() >= kMostDays) days_->days.clear();
+    return days_->days.emplace(std::make_pair(area, day), std::move(drawn)).first->second;
+}
+
 std::vector<Programme> Schedule::programmes(int area, Minute from, Minute to) const {
     std::vector<std::vector<Programme>> byChannel(channels(area).size());
     // Broadcast day d covers [d 5:00, d+1 5:00).
     const int64_t first = (from - kDayStart) / kDayMinutes - 1;
     const int64_t last = (to - kDayStart) / kDayMinutes + 1;
     for (int64_t d = first; d <= last; ++d) {
-        std::vector<std::vector<Programme>> day = broadcastDay(area, d, nullptr);
-        for (size_t c = 0; c < day.size(); ++c) {
-            for (Programme& p : day[c]) {
-                if (p.end > from && p.start < to) byChannel[c].push_back(std::move(p));
+        const std::shared_ptr<const Day> day = cachedDay(area, d);
+        for (size_t c = 0; c < day->size(); ++c) {
+            for (const Programme& p : (*day)[c]) {
+                if (p.end > from && p.start < to) byChannel[c].push_back(p);
             }
         }
     }

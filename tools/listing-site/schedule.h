@@ -10,6 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -64,7 +67,7 @@ struct DayChanges {
 class Schedule {
   public:
     explicit Schedule(uint64_t seed, Reschedule reschedule = {})
-        : seed_(seed), reschedule_(std::move(reschedule)) {}
+        : seed_(seed), reschedule_(std::move(reschedule)), days_(std::make_shared<DayCache>()) {}
 
     std::vector<std::string> channels(int area) const;
     // Programmes (and pauses) of every channel of `area` that overlap [from, to), by channel then
@@ -83,8 +86,18 @@ class Schedule {
     // One channel's broadcast day as it is without rescheduling.
     std::vector<Programme> plainDay(int area, int channel, int64_t day) const;
 
+    using Day = std::vector<std::vector<Programme>>;
+    // broadcastDay(area, day, nullptr), drawn once: a slot page reads three broadcast days, and
+    // the pages of a month read the same few dozen again and again. The site's threads share it.
+    std::shared_ptr<const Day> cachedDay(int area, int64_t day) const;
+    struct DayCache {
+        std::mutex mutex;
+        std::map<std::pair<int, int64_t>, std::shared_ptr<const Day>> days;
+    };
+
     uint64_t seed_;
     Reschedule reschedule_;
+    std::shared_ptr<DayCache> days_;
 };
 
 // The title as the parser reads it back: the shown title followed by the bracketed word of each
