@@ -423,38 +423,57 @@ TEST(ListingSiteScheduleNoColumnTest, LeavesOutExactlyThatChannel) {
     }
 }
 
+// The site in this process, serving from a thread of its own until stop() (or its end).
+class InProcessSite {
+  public:
+    InProcessSite() {
+        options.today = static_cast<int64_t>(EncodeDate(2005, 1, 6));
+        options.log = std::tmpfile();
+        site_.emplace(options);
+        port = site_->bind(0);
+        if (port > 0) serving_ = std::thread([this] { site_->serve(); });
+    }
+    ~InProcessSite() {
+        stop();
+        if (options.log) std::fclose(options.log);
+    }
+    void stop() {
+        site_->stop();
+        if (serving_.joinable()) serving_.join();
+    }
+    const listing::ListingSite& site() const { return *site_; }
+
+    listing::SiteOptions options;
+    int port = -1;
+
+  private:
+    std::optional<listing::ListingSite> site_;
+    std::thread serving_;
+};
+
 // Asked for in the query, the fault serves that page whole, with a 200.
 TEST(ListingSiteScheduleNoColumnTest, IsPlayedFromTheQuery) {
-    listing::SiteOptions options;
-    options.today = static_cast<int64_t>(EncodeDate(2005, 1, 6));
-    options.log = std::tmpfile();
-    ASSERT_NE(options.log, nullptr);
-    listing::ListingSite site(options);
-    const int port = site.bind(0);
-    ASSERT_GT(port, 0);
-    std::thread serving([&site] { site.serve(); });
+    InProcessSite running;
+    ASSERT_NE(running.options.log, nullptr);
+    ASSERT_GT(running.port, 0);
+    const int port = running.port;
     httplib::Client client("127.0.0.1", port);
     const auto res = client.Get("/tokyo/table/010513tb.htm?fault=nocolumn&a=2");
-    site.stop();
-    serving.join();
-    std::fclose(options.log);
+    running.stop();
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->body, listing::SlotPage(site.schedule(), Area("tokyo"), Window() + 4, 4,
-                                           "http://127.0.0.1:" + std::to_string(port) + "/", 2));
+    EXPECT_EQ(res->body, listing::SlotPage(running.site().schedule(), Area("tokyo"), Window() + 4,
+                                           4, "http://127.0.0.1:" + std::to_string(port) + "/", 2));
 }
 
 // The site's threads share the broadcast days they have drawn: pages asked for all at once, of
 // days that overlap, are each the page a schedule of their own makes.
 TEST(ListingSiteScheduleNoColumnTest, PagesAskedAllAtOnceAreThoseOfAFreshSchedule) {
-    listing::SiteOptions options;
-    options.today = static_cast<int64_t>(EncodeDate(2005, 1, 6));
-    options.log = std::tmpfile();
-    ASSERT_NE(options.log, nullptr);
-    listing::ListingSite site(options);
-    const int port = site.bind(0);
-    ASSERT_GT(port, 0);
-    std::thread serving([&site] { site.serve(); });
+    InProcessSite running;
+    ASSERT_NE(running.options.log, nullptr);
+    ASSERT_GT(running.port, 0);
+    const int port = running.port;
+    const listing::SiteOptions& options = running.options;
     const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
     const Schedule fresh(options.seed, options.reschedule);
     constexpr int kClients = 8;
@@ -474,9 +493,7 @@ TEST(ListingSiteScheduleNoColumnTest, PagesAskedAllAtOnceAreThoseOfAFreshSchedul
         });
     }
     for (std::thread& t : clients) t.join();
-    site.stop();
-    serving.join();
-    std::fclose(options.log);
+    running.stop();
     for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << i;
 }
 
