@@ -172,6 +172,45 @@ while IFS= read -r got; do
 done <"$scratch/all.out"
 [ "$verbose" != -v ] || { echo "-- scripts/check-rules on every break at once (status $status):"; cat "$scratch/all.out"; }
 
+# Two files of one library, each a file of its own in the clean copy (no "<NL>" in a path):
+# file A | its lines | file B | its lines | what the checker must say of B (empty: nothing).
+twins=$(
+  cat <<'CASES'
+parse/twin_a.cpp|namespace {<NL>int Width(int x) { return x; }<NL>}  // namespace|parse/twin_b.cpp|namespace kestrel {<NL>namespace {<NL>long Width(long x) { return 2 * x; }<NL>}  // namespace<NL>}  // namespace kestrel|Width, of internal linkage, is also defined in src/parse/twin_a.cpp:2
+merge/twin_a.cpp|static int Count(const char* s) { return *s; }|merge/twin_b.cpp|namespace {<NL>constexpr int kLimit = 3;<NL>}  // namespace<NL>static int Count(int n) { return n + kLimit; }|Count, of internal linkage, is also defined in src/merge/twin_a.cpp:1
+ui/win32/twin_a.cpp|namespace {<NL>constexpr wchar_t kClassName[] = L"A";<NL>}|ui/win32/twin_b.cpp|namespace {<NL>constexpr wchar_t kClassName[] = L"B";<NL>}|kClassName, of internal linkage, is also defined in src/ui/win32/twin_a.cpp:2
+platform/twin_a.cpp|namespace {<NL>bool IsFault(int e) { return e != 0; }<NL>}|platform/win32/twin_b.cpp|namespace {<NL>bool IsFault(unsigned long e) { return e > 1; }<NL>}|IsFault, of internal linkage, is also defined in src/platform/twin_a.cpp:2
+platform/posix/twin_a.cpp|namespace {<NL>bool IsFault(int e) { return e != 0; }<NL>}|platform/win32/twin_b.cpp|namespace {<NL>bool IsFault(unsigned long e) { return e > 1; }<NL>}|
+parse/twin_a.cpp|namespace {<NL>int Width(int x) { return x; }<NL>}|merge/twin_b.cpp|namespace {<NL>int Width(long x) { return 2 * x; }<NL>}|
+parse/twin_a.cpp|namespace {<NL>struct Cell {<NL>    int Width() const { return 1; }<NL>};<NL>}|parse/twin_b.cpp|namespace {<NL>int Width(long x) { return 2 * x; }<NL>}|
+parse/twin_a.cpp|namespace kestrel {<NL>int Width(int x) { return x; }<NL>}|parse/twin_b.cpp|namespace kestrel {<NL>int Width(long x) { return 2 * x; }<NL>}|
+parse/twin_a.cpp|namespace {<NL>bool operator==(A a, B b) { return a.x == b.x; }<NL>}|parse/twin_b.cpp|namespace {<NL>bool operator==(C a, D b) { return a.x == b.x; }<NL>}|
+parse/twin_a.cpp|int Parse() {<NL>    static int calls = 0;<NL>    return ++calls;<NL>}|parse/twin_b.cpp|int Load() {<NL>    static int calls = 0;<NL>    return ++calls;<NL>}|
+CASES
+)
+while IFS='|' read -r a a_lines b b_lines says; do
+  tree="$scratch/twins"
+  rm -rf "$tree"
+  cp -a "$clean" "$tree"
+  for f in "$a" "$b"; do mkdir -p "$tree/src/$(dirname "$f")"; done
+  printf '%s\n' "${a_lines//<NL>/$'\n'}" >"$tree/src/$a"
+  printf '%s\n' "${b_lines//<NL>/$'\n'}" >"$tree/src/$b"
+  status=0
+  out=$(python3 "$checker" "$tree" 2>&1) || status=$?
+  if [ -z "$says" ]; then
+    [ "$status" = 0 ] && [ -z "$out" ] ||
+      fail "src/$a and src/$b: break no rule, but the checker says (status $status): $out"
+  elif [ "$status" != 1 ]; then
+    fail "src/$a and src/$b: the checker passes them (status $status)"
+  else
+    case "$out" in
+      "src/$b:"[0-9]*": $says"*) [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] ||
+        fail "src/$b: more than the twin named: $out" ;;
+      *) fail "src/$b: expected \"src/$b:N: $says...\", got: $out" ;;
+    esac
+  fi
+done <<<"$twins"
+
 # The lists, by the option and by the environment.
 for how in option environment; do
   if [ "$how" = option ]; then

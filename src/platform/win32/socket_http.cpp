@@ -38,12 +38,12 @@ bool StartsWithNoCase(const std::string& s, const char* prefix) {
     return true;
 }
 
-std::string ErrorText(const char* call, int error) {
+std::string SocketErrorText(const char* call, int error) {
     return std::string(call) + " failed (" + std::to_string(error) + ")";
 }
 
 // Errors of the connection itself, which a later try may not meet.
-bool IsConnectionFault(int error) {
+bool IsSocketFault(int error) {
     switch (error) {
         case WSAECONNRESET:
         case WSAECONNABORTED:
@@ -142,24 +142,24 @@ bool IsRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-enum class Waited { Ready, Aborted, TimedOut };
+enum class SocketWaited { Ready, Aborted, TimedOut };
 
 // Until `ready` is set, the transfer's deadline passes or `abort` is set, whichever is first.
-Waited WaitFor(HANDLE ready, HANDLE abort, HttpTransfer& transfer) {
+SocketWaited WaitFor(HANDLE ready, HANDLE abort, HttpTransfer& transfer) {
     DWORD timeout = INFINITE;
     if (const uint64_t deadline = transfer.deadlineTickMs(); deadline != 0) {
         const uint64_t now = Clk().tickMs();
-        if (now >= deadline) return Waited::TimedOut;
+        if (now >= deadline) return SocketWaited::TimedOut;
         timeout = static_cast<DWORD>(std::min<uint64_t>(deadline - now, 0x7FFFFFFF));
     }
     HANDLE handles[2] = {abort, ready};  // an abort wins
     switch (WaitForMultipleObjects(2, handles, FALSE, timeout)) {
         case WAIT_OBJECT_0 + 1:
-            return Waited::Ready;
+            return SocketWaited::Ready;
         case WAIT_TIMEOUT:
-            return Waited::TimedOut;
+            return SocketWaited::TimedOut;
         default:
-            return Waited::Aborted;
+            return SocketWaited::Aborted;
     }
 }
 
@@ -322,12 +322,12 @@ class Connection {
     // Until `ready` is set; false with the outcome set when the abort or the deadline comes first.
     bool wait(HANDLE ready) {
         switch (WaitFor(ready, abort_, transfer_)) {
-            case Waited::Ready:
+            case SocketWaited::Ready:
                 return true;
-            case Waited::Aborted:
+            case SocketWaited::Aborted:
                 result_.outcome = HttpOutcome::Aborted;
                 return false;
-            case Waited::TimedOut:
+            case SocketWaited::TimedOut:
                 result_.outcome = HttpOutcome::TimedOut;
                 return false;
         }
@@ -381,8 +381,8 @@ class Connection {
 
     bool fail(const char* call, int error) {
         result_.outcome = HttpOutcome::Failed;
-        result_.error = ErrorText(call, error);
-        result_.connectionFault = IsConnectionFault(error);
+        result_.error = SocketErrorText(call, error);
+        result_.connectionFault = IsSocketFault(error);
         return false;
     }
 

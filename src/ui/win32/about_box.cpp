@@ -16,9 +16,9 @@ namespace kestrel::ui {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"TAboutForm";
-constexpr int kClientWidth = 334;
-constexpr int kClientHeight = 204;
+constexpr wchar_t kAboutClassName[] = L"TAboutForm";
+constexpr int kAboutWidth = 334;
+constexpr int kAboutHeight = 204;
 constexpr int kIconSize = 32;
 constexpr int kImageSize = 64;
 constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
@@ -39,9 +39,9 @@ POINT CentredOn(HWND hwnd, HWND owner) {
 }  // namespace
 
 AboutBox::AboutBox(HWND owner) : owner_(owner) {
-    RegisterWindowClass(kClassName, LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"));
-    create(kClassName, "バージョン情報", WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
-           WS_EX_DLGMODALFRAME, 286, 96, kClientWidth, kClientHeight, owner);
+    RegisterWindowClass(kAboutClassName, LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"));
+    create(kAboutClassName, "バージョン情報", WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+           WS_EX_DLGMODALFRAME, 286, 96, kAboutWidth, kAboutHeight, owner);
 }
 
 AboutBox::~AboutBox() {
