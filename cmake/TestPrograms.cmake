@@ -1,10 +1,11 @@
 # How the native test programs are compiled. GoogleTest's header takes about two seconds to
 # parse, longer than many test files themselves: it is parsed once a build, into a precompiled
 # header every test program's files read. And the files of a program are compiled eight to a
-# translation unit, so the headers they share and the templates they use alike (GoogleTest's
-# printers and matchers for our types) are compiled once per eight files: a test file's helpers
-# at namespace scope must have names of their own within its program. The two halve the test
-# programs' compile time. (The cross-built Windows test program has too few files to gain.)
+# translation unit (cmake/Unity.cmake), so the headers they share and the templates they use
+# alike (GoogleTest's printers and matchers for our types) are compiled once per eight files: a
+# test file's helpers at namespace scope must have names of their own within its program. The
+# two halve the test programs' compile time. (The cross-built Windows test program is compiled
+# together too, without the precompiled header: it has too few files for one to gain.)
 #
 # kestrel_test_program(TARGET GTEST): TARGET's files use the header of the GoogleTest library GTEST.
 function(kestrel_test_program target gtest)
@@ -18,7 +19,7 @@ function(kestrel_test_program target gtest)
   endif()
   target_precompile_headers(${target} REUSE_FROM kestrel_gtest_pch)
   kestrel_test_pch_warnings(${target})
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  kestrel_compile_together(${target})
 endfunction()
 
 # Read from a precompiled header, the standard library's inline code loses its system-header

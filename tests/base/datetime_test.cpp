@@ -23,7 +23,7 @@ TEST(DateTime, EncodesAndDecodesDates) {
         {2026, 12, 20, 46376, 1}, {2024, 12, 31, 45657, 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
+        SCOPED_TRACE(::testing::Message() << c.y << "-" << c.m << "-" << c.d);
         TDateTime v = EncodeDate(c.y, c.m, c.d);
         EXPECT_EQ(v, c.serial);
         DateParts p = DecodeDate(v + 0.75);
@@ -38,7 +38,7 @@ TEST(DateTime, RejectsDatesThatCannotBeFormed) {
     const int bad[][3] = {{2005, 2, 29}, {2004, 2, 30}, {2005, 13, 1}, {2005, 0, 1},
                           {2005, 4, 31}, {2005, 1, 0},  {0, 1, 1},     {1900, 2, 29}};
     for (const auto& b : bad) {
-        SCOPED_TRACE(testing::Message() << b[0] << "-" << b[1] << "-" << b[2]);
+        SCOPED_TRACE(::testing::Message() << b[0] << "-" << b[1] << "-" << b[2]);
         try {
             EncodeDate(b[0], b[1], b[2]);
             ADD_FAILURE() << "no error";
@@ -59,7 +59,7 @@ TEST(DateTime, EncodesTimesAndRejectsHoursAbove23AndMinutesAbove59) {
 
     const int bad[][2] = {{24, 0}, {25, 10}, {0, 60}, {23, 99}, {-1, 0}};
     for (const auto& b : bad) {
-        SCOPED_TRACE(testing::Message() << b[0] << ":" << b[1]);
+        SCOPED_TRACE(::testing::Message() << b[0] << ":" << b[1]);
         try {
             EncodeTime(b[0], b[1]);
             ADD_FAILURE() << "no error";
