@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/pidfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -19,7 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <thread>  // and std::chrono: <chrono> itself has a literal CP932 cannot hold
 #include <vector>
 
 extern char** environ;
@@ -228,6 +229,32 @@ class ListingSiteProcess {
             if (r.path == path) out.push_back(r);
         }
         return out;
+    }
+    // Until done() holds, or `timeoutMs` passed (false): looked at again at each write
+    // to the site's folder, where its log is, not on a clock.
+    template <class Done>
+    bool waitForRequests(Done done, int timeoutMs) const {
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watch < 0) return done();
+        const std::string folder = log.substr(0, log.rfind('/'));
+        ::inotify_add_watch(watch, folder.c_str(), IN_MODIFY | IN_CREATE);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        bool met = done();
+        while (!met) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd events{watch, POLLIN, 0};
+            if (::poll(&events, 1, static_cast<int>(left.count())) > 0) {
+                char drained[4096];
+                while (::read(watch, drained, sizeof drained) > 0) {
+                }
+            }
+            met = done();
+        }
+        ::close(watch);
+        return met;
     }
 
     int port = 0;

@@ -361,9 +361,8 @@ TEST_F(DownloadE2ETest, StopDuringAWaitToTryAgainEndsTheRunAtOnce) {
     ASSERT_TRUE(site.start(tmp.path(), tmp.path() + "/rules"));
     std::atomic<uint64_t> pressed{0};
     std::thread press([&] {
-        for (int i = 0; i < 200 && site.requestsOf(path("tokyo", 0, "01")).empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        site.waitForRequests([&] { return !site.requestsOf(path("tokyo", 0, "01")).empty(); },
+                             10000);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         platform::NativeDispatcher().post([&] {
             pressed.store(platform::Clk().tickMs());
@@ -398,9 +397,8 @@ TEST_P(StopE2ETest, StopWhileWorkersWaitOnHangingPagesEndsTheRunAtOnce) {
     // The Stop button, pressed once four pages hang (however slowly a loaded machine hands them
     // over): a message on the UI thread's queue.
     std::thread press([this] {
-        for (int i = 0; i < 200 && CountLines(site.requests(), "GET /tokyo/table/") < 4; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        site.waitForRequests(
+            [this] { return CountLines(site.requests(), "GET /tokyo/table/") >= 4; }, 10000);
         platform::NativeDispatcher().post([this] {
             form.State().StopFlag = true;
             TerminateBusyWorkers(form.State());
